@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vanto {
+
+/// The user's key-value preferences: one JSON object in the file
+/// `<config folder>/defaults.json`. Values are read from memory and every change
+/// rewrites the file atomically. Safe to use from any thread.
+class UserDefaults {
+public:
+    /// The process-wide store at `paths::configDirectory()/defaults.json`.
+    static UserDefaults& standard();
+
+    explicit UserDefaults(std::filesystem::path file);
+
+    const std::filesystem::path& filePath() const { return file_; }
+
+    /// Points the store at another file and reads it (tests use a temporary folder).
+    void setFilePath(std::filesystem::path file);
+    /// Forgets what is in memory and reads the file again.
+    void reload();
+
+    bool contains(const std::string& key) const;
+    /// The stored value, of whatever JSON type.
+    std::optional<nlohmann::json> value(const std::string& key) const;
+    /// A boolean value; none when absent or not a boolean.
+    std::optional<bool> boolean(const std::string& key) const;
+    /// A number (integer or floating point); none when absent or not a number.
+    std::optional<double> number(const std::string& key) const;
+    /// A string; none when absent or not a string.
+    std::optional<std::string> string(const std::string& key) const;
+    /// A byte string (stored as a JSON string); none when absent or not a string.
+    std::optional<std::string> data(const std::string& key) const;
+
+    /// Stores the value and writes the file. Returns false when the file could not be written
+    /// (the value stays in memory).
+    bool set(const std::string& key, nlohmann::json value);
+    bool setData(const std::string& key, const std::string& bytes);
+    bool remove(const std::string& key);
+
+private:
+    void readLocked();
+    bool writeLocked() const;
+
+    mutable std::mutex mutex_;
+    std::filesystem::path file_;
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+}  // namespace vanto
