@@ -1,0 +1,35 @@
+# Hand detector: our TFLite model reader (flatbuffers), graph runner (XNNPACK) and
+# image decoding (stb). Debian's XNNPACK is a static/shared pair that needs
+# pthreadpool and cpuinfo at link time.
+find_package(PkgConfig REQUIRED)
+find_path(VANTO_FLATBUFFERS_INCLUDE flatbuffers/flatbuffers.h REQUIRED)
+find_path(VANTO_XNNPACK_INCLUDE xnnpack.h REQUIRED)
+find_path(VANTO_STB_INCLUDE stb/stb_image.h REQUIRED)
+find_library(VANTO_XNNPACK_LIBRARY XNNPACK REQUIRED)
+find_library(VANTO_PTHREADPOOL_LIBRARY pthreadpool REQUIRED)
+find_library(VANTO_CPUINFO_LIBRARY NAMES cpuinfo libcpuinfo.so.0)
+target_include_directories(VantoCore PRIVATE ${VANTO_FLATBUFFERS_INCLUDE} ${VANTO_XNNPACK_INCLUDE} ${VANTO_STB_INCLUDE})
+target_link_libraries(VantoCore PRIVATE ${VANTO_XNNPACK_LIBRARY} ${VANTO_PTHREADPOOL_LIBRARY})
+if(VANTO_CPUINFO_LIBRARY)
+  target_link_libraries(VantoCore PRIVATE ${VANTO_CPUINFO_LIBRARY})
+endif()
+
+# The hand models travel with the application: next to the build's executables
+# (<build>/share/vanto/models) and into the installed tree.
+set(VANTO_MODEL_FILES
+  palm_detection_lite.tflite palm_detection_full.tflite hand_landmark_lite.tflite hand_landmark_full.tflite)
+set(VANTO_MODEL_OUTPUTS "")
+foreach(model IN LISTS VANTO_MODEL_FILES)
+  set(source "${VANTO_CACHE_DIR}/models/${model}")
+  set(target "${CMAKE_BINARY_DIR}/share/vanto/models/${model}")
+  if(EXISTS "${source}")
+    add_custom_command(OUTPUT "${target}" COMMAND ${CMAKE_COMMAND} -E copy_if_different "${source}" "${target}"
+      DEPENDS "${source}" COMMENT "Copying hand model ${model}")
+    list(APPEND VANTO_MODEL_OUTPUTS "${target}")
+    install(FILES "${source}" DESTINATION share/vanto/models)
+  else()
+    message(WARNING "Hand model ${source} is missing: run scripts/setup")
+  endif()
+endforeach()
+add_custom_target(VantoHandModels ALL DEPENDS ${VANTO_MODEL_OUTPUTS})
+add_dependencies(VantoCore VantoHandModels)
