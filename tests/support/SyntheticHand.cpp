@@ -61,7 +61,14 @@ SyntheticHand& SyntheticHand::thumbIndexPinch(double ratio) {
 
 SyntheticHand& SyntheticHand::thumbMiddlePinch(double ratio) {
     thumbMiddleRatio_ = ratio;
+    thumbMiddleSide_ = -1;
     thumbIndexRatio_.reset();
+    return *this;
+}
+
+SyntheticHand& SyntheticHand::thumbMiddlePinchFromRingSide(double ratio) {
+    thumbMiddlePinch(ratio);
+    thumbMiddleSide_ = 1;
     return *this;
 }
 
@@ -124,16 +131,16 @@ HandSkeleton SyntheticHand::build() const {
         put(HandJointName::thumbIP, -0.35, 0.55);
         put(HandJointName::thumbTip, 0.05, 0.45);
     }
-    auto pinchTo = [&](HandJointName target, double ratio) {
+    auto pinchTo = [&](HandJointName target, double ratio, double side) {
         const HandJoint* tip = skeleton.joints.find(target);
-        // Put the thumb tip `ratio` palm scales from the fingertip, on the thumb's side.
+        // Put the thumb tip `ratio` palm scales from the fingertip, across the hand (side -1: the thumb's side).
         const double c = std::cos(rotation_);
         const double s = std::sin(rotation_);
-        skeleton.joints.insert(HandJoint{HandJointName::thumbTip, tip->x - ratio * palmScale_ * c,
-                                         tip->y - ratio * palmScale_ * s, confidence_});
+        skeleton.joints.insert(HandJoint{HandJointName::thumbTip, tip->x + side * ratio * palmScale_ * c,
+                                         tip->y + side * ratio * palmScale_ * s, confidence_});
     };
-    if (thumbIndexRatio_) pinchTo(HandJointName::indexTip, *thumbIndexRatio_);
-    if (thumbMiddleRatio_) pinchTo(HandJointName::middleTip, *thumbMiddleRatio_);
+    if (thumbIndexRatio_) pinchTo(HandJointName::indexTip, *thumbIndexRatio_, -1);
+    if (thumbMiddleRatio_) pinchTo(HandJointName::middleTip, *thumbMiddleRatio_, thumbMiddleSide_);
 
     for (HandJointName name : missing_) skeleton.joints.erase(name);
     skeleton.overallConfidence = skeleton.joints.empty() ? 0.0f : confidence_;

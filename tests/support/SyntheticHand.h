@@ -43,6 +43,9 @@ public:
     SyntheticHand& thumbIndexPinch(double ratio);
     /// Thumb tip at `ratio` palm scales from the middle fingertip.
     SyntheticHand& thumbMiddlePinch(double ratio);
+    /// As `thumbMiddlePinch`, with the thumb tip on the ring side of the middle fingertip, away from the index
+    /// fingertip (so the pose does not also read as a thumb–index pinch).
+    SyntheticHand& thumbMiddlePinchFromRingSide(double ratio);
     SyntheticHand& without(std::initializer_list<HandJointName> joints);
     SyntheticHand& confidence(float value);
     SyntheticHand& chirality(HandChirality value);
@@ -63,6 +66,7 @@ private:
     double rotation_ = 0;
     std::optional<double> thumbIndexRatio_;
     std::optional<double> thumbMiddleRatio_;
+    double thumbMiddleSide_ = -1;  // -1: index side, +1: ring side
     std::set<HandJointName> missing_;
     float confidence_ = 0.9f;
     HandChirality chirality_ = HandChirality::right;
