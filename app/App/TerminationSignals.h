@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace vanto {
+
+/// Turns SIGTERM, SIGHUP and SIGINT, and the desktop session's logout, into an ordinary
+/// quit of the application (`QCoreApplication::quit()`), so the application's about-to-quit
+/// work runs as it does for the Quit command. Create one on the main thread after the
+/// application object; there is at most one per process.
+class TerminationSignals final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    /// Whether the signal handlers are installed (false when another instance holds them).
+    bool isInstalled() const { return installed_; }
+
+signals:
+    /// Emitted on the main thread for each signal or logout, before the quit is requested.
+    void terminationRequested(int signalNumber);
+
+private:
+    void handleSignalPipe();
+
+    QSocketNotifier* notifier_ = nullptr;
+    bool installed_ = false;
+};
+
+}  // namespace vanto
