@@ -1,0 +1,33 @@
+# Shared view pieces: SVG icons and the logo, compiled into the application's resources.
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+target_link_libraries(VantoAppLib PUBLIC Qt6::Svg)
+
+set(VANTO_ICONS_PACKAGE "${VANTO_CACHE_DIR}/npm/@tabler+icons@3.51.0")
+set(_vanto_icon_table "${CMAKE_SOURCE_DIR}/app/Resources/icons.txt")
+file(STRINGS "${_vanto_icon_table}" _vanto_icon_lines REGEX "^[^#]")
+set(_vanto_icon_files "")
+foreach(_line IN LISTS _vanto_icon_lines)
+  string(REGEX REPLACE "[ \t]+" ";" _fields "${_line}")
+  list(GET _fields 1 _file)
+  set(_path "${VANTO_ICONS_PACKAGE}/icons/${_file}")
+  if(NOT EXISTS "${_path}")
+    message(FATAL_ERROR "Icon ${_path} is missing: run scripts/setup")
+  endif()
+  list(APPEND _vanto_icon_files "${_path}")
+endforeach()
+list(REMOVE_DUPLICATES _vanto_icon_files)
+
+# One resource file, initialised by vanto::initializeResources() (the library is static).
+set(_vanto_qrc "<RCC>\n  <qresource prefix=\"/\">\n")
+foreach(_path IN LISTS _vanto_icon_files)
+  file(RELATIVE_PATH _alias "${VANTO_ICONS_PACKAGE}" "${_path}")
+  string(APPEND _vanto_qrc "    <file alias=\"${_alias}\">${_path}</file>\n")
+endforeach()
+string(APPEND _vanto_qrc "    <file alias=\"icons/icons.txt\">${_vanto_icon_table}</file>\n")
+string(APPEND _vanto_qrc "    <file alias=\"icons/LICENSE\">${VANTO_ICONS_PACKAGE}/LICENSE</file>\n")
+string(APPEND _vanto_qrc "    <file alias=\"AppLogo.png\">${CMAKE_SOURCE_DIR}/app/Resources/AppLogo.png</file>\n")
+string(APPEND _vanto_qrc "  </qresource>\n</RCC>\n")
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/vanto_resources.qrc.in" "${_vanto_qrc}")
+configure_file("${CMAKE_CURRENT_BINARY_DIR}/vanto_resources.qrc.in" "${CMAKE_CURRENT_BINARY_DIR}/vanto_resources.qrc"
+  COPYONLY)
+target_sources(VantoAppLib PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/vanto_resources.qrc")

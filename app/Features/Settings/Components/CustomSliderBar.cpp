@@ -1,0 +1,95 @@
+#include "Features/Settings/Components/CustomSliderBar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Features/Common/Color.h"
+
+namespace vanto {
+
+namespace {
+
+constexpr double kMinimumSpan = 0.0001;
+constexpr double kTrackCornerRadius = 3;
+
+double spanOf(CustomSliderBar::Range range) { return std::max(range.upper - range.lower, kMinimumSpan); }
+
+}  // namespace
+
+CustomSliderBar::CustomSliderBar(Binding<double> value, Range range, double step, std::function<void()> onCommit,
+                                 QWidget* parent)
+    : QWidget(parent), value_(std::move(value)), range_(range), step_(step), onCommit_(std::move(onCommit)) {
+    setFixedHeight(kHeightPixels);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+double CustomSliderBar::thumbCenter(double value, double width, Range range) {
+    const double clamped = std::max(std::min(value, range.upper), range.lower);
+    return std::max(width - kThumbDiameterPixels, 1.0) * (clamped - range.lower) / spanOf(range) +
+           kThumbDiameterPixels / 2;
+}
+
+double CustomSliderBar::valueAt(double x, double width, Range range, double step) {
+    const double limitedX = std::max(std::min(x, width), 0.0);
+    const double raw = width > 0 ? range.lower + spanOf(range) * limitedX / width : range.lower;
+    const double stepped = step * std::round(raw / step);
+    return std::max(std::min(stepped, range.upper), range.lower);
+}
+
+QSize CustomSliderBar::sizeHint() const { return {200, kHeightPixels}; }
+QSize CustomSliderBar::minimumSizeHint() const { return {40, kHeightPixels}; }
+
+void CustomSliderBar::dragTo(double x) {
+    value_.set(valueAt(x, width(), range_, step_));
+    if (onCommit_) onCommit_();
+    update();
+}
+
+void CustomSliderBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    dragTo(event->position().x());
+}
+
+void CustomSliderBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    dragTo(event->position().x());
+}
+
+void CustomSliderBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double midY = height() / 2.0;
+    const double thumbX = thumbCenter(value_.get(), w, range_);
+
+    const QRectF track(0, midY - kTrackHeightPixels / 2, w, kTrackHeightPixels);
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, kTrackCornerRadius, kTrackCornerRadius);
+    painter.fillPath(trackPath, Color::hex("E0E0E0"));
+    painter.setPen(QPen(Color::hex("D0D0D0"), 0.5));
+    painter.drawPath(trackPath);
+
+    QPainterPath fillPath;
+    fillPath.addRoundedRect(QRectF(0, track.y(), std::max(thumbX, 0.0), kTrackHeightPixels), kTrackCornerRadius,
+                            kTrackCornerRadius);
+    painter.fillPath(fillPath, Color::hex("171717"));
+
+    const QRectF thumb(thumbX - kThumbDiameterPixels / 2, midY - kThumbDiameterPixels / 2, kThumbDiameterPixels,
+                       kThumbDiameterPixels);
+    // Soft shadow one pixel below the thumb.
+    for (int ring = 2; ring >= 1; --ring) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 18 * (3 - ring)));
+        painter.drawEllipse(thumb.translated(0, 1).adjusted(-ring * 0.75, -ring * 0.75, ring * 0.75, ring * 0.75));
+    }
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(Color::hex("BFBFBF"), 1));
+    painter.drawEllipse(thumb);
+}
+
+}  // namespace vanto

@@ -1,0 +1,5 @@
+# The X11 platform layer of the shell: global hotkey (XInput2), window list and activation (EWMH),
+# the pointer panel's shape (XShape) and compositor detection.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VANTO_SHELL_X11 REQUIRED IMPORTED_TARGET x11 xi xext)
+target_link_libraries(VantoAppLib PUBLIC PkgConfig::VANTO_SHELL_X11)

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPainter>
+
+#include "Features/Common/Color.h"
+#include "Features/Common/SymbolIcon.h"
+#include "Features/Common/VantoLogoView.h"
+#include "app/WidgetTestSupport.h"
+#include "support/TemporaryDirectory.h"
+
+namespace vanto {
+namespace {
+
+TEST(ColorTests, ScansHexadecimalTextLikeTheScanner) {
+    struct Case {
+        const char* text;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"171717", qRgb(23, 23, 23)},    {"777777", qRgb(0x77, 0x77, 0x77)}, {"00e5ff", qRgb(0, 0xE5, 0xFF)},
+        {"00E5FF", qRgb(0, 0xE5, 0xFF)}, {"#171717", qRgb(0, 0, 0)},        {"", qRgb(0, 0, 0)},
+        {"zz", qRgb(0, 0, 0)},           {"80FF0000", qRgb(255, 0, 0)},      {"ABC", qRgb(0, 0x0A, 0xBC)},
+        {"  0x30D158", qRgb(0x30, 0xD1, 0x58)}, {"FF95zz00", qRgb(0, 0xFF, 0x95)},
+    };
+    for (const Case& c : cases) {
+        const QColor color = Color::hex(c.text);
+        EXPECT_EQ(color.rgba(), c.expected) << c.text;
+        EXPECT_EQ(color.alpha(), 255) << c.text;
+    }
+}
+
+TEST(SymbolIconTests, EverySymbolOfTheTableIsBundledAndDrawsInItsTint) {
+    testing::widgetApplication();
+    for (const char* symbol : {"hand.point.up.left", "play.fill", "xmark.circle.fill", "hand.tap.fill", "scope"}) {
+        ASSERT_TRUE(SymbolIcon::exists(symbol)) << symbol;
+        const QImage image = SymbolIcon::pixmap(symbol, QColor(255, 0, 0), 24).toImage();
+        int tinted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    EXPECT_EQ(pixel.rgb(), qRgb(255, 0, 0));
+                    ++tinted;
+                }
+            }
+        }
+        EXPECT_GT(tinted, 10) << symbol;
+    }
+    EXPECT_FALSE(SymbolIcon::exists("no.such.symbol"));
+}
+
+class VantoLogoViewTests : public ::testing::Test {
+protected:
+    void SetUp() override { testing::widgetApplication(); }
+    void TearDown() override {
+        VantoLogoView::setBundleResourcePath(":/AppLogo.png");
+        QDir::setCurrent(oldDirectory_);
+    }
+    QString oldDirectory_ = QDir::currentPath();
+};
+
+TEST_F(VantoLogoViewTests, CornerRadiusDefaultsToAFifthOfTheSize) {
+    EXPECT_DOUBLE_EQ(VantoLogoView(40).cornerRadius(), 8.8);
+    EXPECT_DOUBLE_EQ(VantoLogoView(40, 3.0).cornerRadius(), 3.0);
+    VantoLogoView logo(26);
+    EXPECT_EQ(logo.size(), QSize(26, 26));
+    EXPECT_NE(logo.graphicsEffect(), nullptr);
+    EXPECT_EQ(VantoLogoView(20, 4.4, false).graphicsEffect(), nullptr);
+}
+
+TEST_F(VantoLogoViewTests, UsesTheBundledImageThenTheWorkingFolderThenTheDrawnMark) {
+    EXPECT_FALSE(VantoLogoView::loadLogoImage().isNull());
+    VantoLogoView bundled(64, std::nullopt, false);
+    testing::renderWidget(bundled, "common/logo-bundled");
+
+    testing::TemporaryDirectory folder;
+    QDir::setCurrent(QString::fromStdString(folder.path().string()));
+    VantoLogoView::setBundleResourcePath(":/no-such-logo.png");
+    EXPECT_TRUE(VantoLogoView::loadLogoImage().isNull());
+    VantoLogoView mark(64, std::nullopt, false);
+    const QImage drawn = testing::renderWidget(mark, "common/logo-drawn-mark");
+    // The mark is a "171717" square with a white hand in the middle; the corners stay clear.
+    EXPECT_EQ(drawn.pixelColor(64, 20).rgb(), qRgb(23, 23, 23));
+    EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::white));
+    bool hasWhiteInside = false;
+    for (int x = 40; x < 88 && !hasWhiteInside; ++x) {
+        for (int y = 40; y < 88 && !hasWhiteInside; ++y) hasWhiteInside = drawn.pixelColor(x, y) == QColor(Qt::white);
+    }
+    EXPECT_TRUE(hasWhiteInside);
+
+    std::filesystem::create_directories(folder.path() / "Resources");
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((folder.path() / "Resources" / "AppLogo.png").string())));
+    EXPECT_EQ(VantoLogoView::loadLogoImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace vanto

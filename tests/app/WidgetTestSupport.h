@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QImage>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace vanto::testing {
+
+/// The one QApplication of a widget test binary (created on first use).
+inline QApplication& widgetApplication() {
+    static int argc = 1;
+    static char name[] = "vanto-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
+        return new QApplication(argc, argv);
+    }();
+    return *application;
+}
+
+/// Writes a picture under <build>/screenshots/<name>.png so that people can look at the screens.
+inline void saveScreenshot(const QImage& image, const std::string& name) {
+    const std::filesystem::path file = std::filesystem::path(VANTO_BINARY_DIR) / "screenshots" / (name + ".png");
+    std::filesystem::create_directories(file.parent_path());
+    image.save(QString::fromStdString(file.string()));
+}
+
+/// Lays the widget out at its size, renders it on white and writes the picture.
+inline QImage renderWidget(QWidget& widget, const std::string& name = {}, QColor background = Qt::white) {
+    widget.ensurePolished();
+    if (auto* layout = widget.layout()) layout->activate();
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(background);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!name.empty()) saveScreenshot(image, name);
+    return image;
+}
+
+/// Sends a left-button mouse event at a widget-local position.
+inline void sendMouse(QWidget& widget, QEvent::Type type, QPointF position,
+                      Qt::MouseButtons buttons = Qt::LeftButton) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, widget.mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+}  // namespace vanto::testing
