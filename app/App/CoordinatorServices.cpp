@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "App/IdleInhibitor.h"
+#include "Features/Pointer/PointerOverlayController.h"
 #include "Vision/HandPoseService.h"
 
 namespace vanto {
@@ -44,6 +45,11 @@ CoordinatorServices CoordinatorServices::live() {
     services.processPixelBuffer = [vision](const PixelBuffer& frame) { return vision->processPixelBuffer(frame); };
     services.resetSequence = [vision] { vision->resetSequence(); };
 
+    services.updatePointer = [](Point point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
+                                bool isTrackingActive) {
+        PointerOverlayController::shared().update(point, gesture, pointer, isTrackingActive);
+    };
+    services.hidePointer = [] { PointerOverlayController::shared().hide(); };
     services.idleInhibitor = makeDesktopIdleInhibitor();
     return services;
 }
