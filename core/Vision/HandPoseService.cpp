@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <exception>
 
 #include "Utilities/Clock.h"
-#include "Utilities/DebugLog.h"
 
 namespace vanto {
 
@@ -61,10 +59,8 @@ std::optional<HandPoseResult> HandPoseService::processPixelBuffer(const PixelBuf
     std::vector<HandObservation> observations;
     try {
         observations = detector_->detect(pixelBuffer, handCount, *sequence);
-    } catch (const std::exception& error) {
-        DebugLog::log([&] { return std::string("Hand detection failed: ") + error.what(); });
-        return HandPoseResult::empty(TrackingState::error);
     } catch (...) {
+        // The detector's error is dropped: the frame reports the error state and the next frame runs normally.
         return HandPoseResult::empty(TrackingState::error);
     }
 

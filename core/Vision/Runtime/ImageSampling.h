@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Camera/PixelBuffer.h"
+
+namespace vanto::nn {
+
+/// Maps a point of the output image to the source frame, both in continuous
+/// pixel coordinates (pixel centres at i + 0.5):
+/// source = (a·u + b·v + tx, c·u + d·v + ty).
+struct AffineTransform {
+    double a = 1, b = 0, tx = 0;
+    double c = 0, d = 1, ty = 0;
+
+    double mapX(double u, double v) const { return a * u + b * v + tx; }
+    double mapY(double u, double v) const { return c * u + d * v + ty; }
+};
+
+enum class BorderMode { zero, replicate };
+
+/// Fills `rgb` (width × height × 3 floats in [0, 1], rows from the top) with the
+/// BGRA frame sampled bilinearly through `outputToSource`.
+void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+               BorderMode border, float* rgb);
+
+}  // namespace vanto::nn

@@ -1,0 +1,308 @@
+// Each operation of the CPU runtime against a plain reference on tiny inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "Vision/Runtime/GraphRunner.h"
+
+namespace vanto::nn {
+namespace {
+
+std::vector<float> randomValues(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
+    std::vector<float> values(count);
+    for (auto& value : values) value = distribution(generator);
+    return values;
+}
+
+/// A graph under construction: tensors by shape, constants by data.
+struct Builder {
+    Graph graph;
+    unsigned seed = 1;
+
+    int value(std::vector<int> shape) {
+        graph.tensors.push_back(Tensor{"t" + std::to_string(graph.tensors.size()), std::move(shape)});
+        return static_cast<int>(graph.tensors.size()) - 1;
+    }
+    int constant(std::vector<int> shape) {
+        const int index = value(std::move(shape));
+        graph.tensors[index].floats = randomValues(graph.tensors[index].elementCount(), seed++);
+        return index;
+    }
+    int integers(std::vector<int> shape, std::vector<std::int32_t> data) {
+        const int index = value(std::move(shape));
+        graph.tensors[index].isInteger = true;
+        graph.tensors[index].integers = std::move(data);
+        return index;
+    }
+    Operation& add(OperationKind kind, std::vector<int> inputs, int output) {
+        Operation operation;
+        operation.kind = kind;
+        operation.inputs = std::move(inputs);
+        operation.outputs = {output};
+        graph.operations.push_back(operation);
+        return graph.operations.back();
+    }
+    const std::vector<float>& data(int index) const { return graph.tensors[index].floats; }
+};
+
+/// Runs the graph with random inputs; returns the inputs used and the first output.
+std::pair<std::vector<std::vector<float>>, std::vector<float>> run(Graph graph) {
+    GraphRunner runner(std::move(graph));
+    std::vector<std::vector<float>> inputs;
+    for (std::size_t i = 0; i < runner.inputCount(); ++i) {
+        auto values = randomValues(runner.input(i).size(), 100 + static_cast<unsigned>(i));
+        std::copy(values.begin(), values.end(), runner.input(i).begin());
+        inputs.push_back(values);
+    }
+    runner.run();
+    auto output = runner.output(0);
+    return {inputs, std::vector<float>(output.begin(), output.end())};
+}
+
+void expectNear(const std::vector<float>& actual, const std::vector<float>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_NEAR(actual[i], expected[i], 1e-4f * (1.0f + std::fabs(expected[i]))) << "at " << i;
+    }
+}
+
+/// TensorFlow's SAME padding before the data (the odd extra goes after).
+int padBefore(int in, int out, int stride, int kernel) {
+    return std::max((out - 1) * stride + kernel - in, 0) / 2;
+}
+
+float clampTo(float value, Activation activation) {
+    switch (activation) {
+        case Activation::relu: return std::max(value, 0.0f);
+        case Activation::relu6: return std::clamp(value, 0.0f, 6.0f);
+        case Activation::reluMinus1To1: return std::clamp(value, -1.0f, 1.0f);
+        case Activation::none: return value;
+    }
+    return value;
+}
+
+struct ConvCase {
+    bool depthwise;
+    int size, channels, outChannels, kernel, stride;
+    bool same;
+    Activation activation;
+};
+
+TEST(GraphRunnerTest, ConvolutionsMatchReferenceWithUnevenSamePadding) {
+    const ConvCase cases[] = {
+        {false, 6, 3, 4, 3, 2, true, Activation::relu6},   // padding 0 before, 1 after
+        {false, 7, 2, 3, 3, 2, true, Activation::none},    // padding 1 and 1
+        {false, 5, 4, 2, 1, 1, false, Activation::relu},
+        {true, 8, 3, 3, 5, 2, true, Activation::none},     // padding 1 before, 2 after
+        {true, 5, 4, 4, 3, 1, true, Activation::relu6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.depthwise ? "depthwise " : "conv ") << c.size << " k" << c.kernel << " s"
+                                        << c.stride);
+        const int outSize = c.same ? (c.size + c.stride - 1) / c.stride : (c.size - c.kernel) / c.stride + 1;
+        Builder b;
+        const int in = b.value({1, c.size, c.size, c.channels});
+        const int filter = c.depthwise ? b.constant({1, c.kernel, c.kernel, c.channels})
+                                       : b.constant({c.outChannels, c.kernel, c.kernel, c.channels});
+        const int bias = b.constant({c.outChannels});
+        const int out = b.value({1, outSize, outSize, c.outChannels});
+        auto& op = b.add(c.depthwise ? OperationKind::depthwiseConv2d : OperationKind::conv2d, {in, filter, bias}, out);
+        op.samePadding = c.same;
+        op.strideHeight = op.strideWidth = c.stride;
+        op.activation = c.activation;
+        b.graph.inputs = {in};
+        b.graph.outputs = {out};
+        const auto weights = b.data(filter);
+        const auto biases = b.data(bias);
+        auto [inputs, actual] = run(b.graph);
+        const auto& x = inputs[0];
+
+        const int pad = c.same ? padBefore(c.size, outSize, c.stride, c.kernel) : 0;
+        std::vector<float> expected;
+        for (int oy = 0; oy < outSize; ++oy) {
+            for (int ox = 0; ox < outSize; ++ox) {
+                for (int oc = 0; oc < c.outChannels; ++oc) {
+                    float sum = biases[oc];
+                    for (int ky = 0; ky < c.kernel; ++ky) {
+                        for (int kx = 0; kx < c.kernel; ++kx) {
+                            const int iy = oy * c.stride + ky - pad;
+                            const int ix = ox * c.stride + kx - pad;
+                            if (iy < 0 || ix < 0 || iy >= c.size || ix >= c.size) continue;
+                            if (c.depthwise) {
+                                sum += x[(iy * c.size + ix) * c.channels + oc] *
+                                       weights[(ky * c.kernel + kx) * c.channels + oc];
+                            } else {
+                                for (int ic = 0; ic < c.channels; ++ic) {
+                                    sum += x[(iy * c.size + ix) * c.channels + ic] *
+                                           weights[((oc * c.kernel + ky) * c.kernel + kx) * c.channels + ic];
+                                }
+                            }
+                        }
+                    }
+                    expected.push_back(clampTo(sum, c.activation));
+                }
+            }
+        }
+        expectNear(actual, expected);
+    }
+}
+
+TEST(GraphRunnerTest, PoolingMeanAndFullyConnectedMatchReference) {
+    {
+        Builder b;
+        const int in = b.value({1, 4, 4, 2});
+        const int out = b.value({1, 2, 2, 2});
+        auto& op = b.add(OperationKind::maxPool2d, {in}, out);
+        op.samePadding = true;
+        op.strideHeight = op.strideWidth = op.filterHeight = op.filterWidth = 2;
+        b.graph.inputs = {in};
+        b.graph.outputs = {out};
+        auto [inputs, actual] = run(b.graph);
+        std::vector<float> expected;
+        for (int oy = 0; oy < 2; ++oy)
+            for (int ox = 0; ox < 2; ++ox)
+                for (int ch = 0; ch < 2; ++ch) {
+                    float best = -std::numeric_limits<float>::infinity();
+                    for (int k = 0; k < 4; ++k) {
+                        best = std::max(best, inputs[0][((2 * oy + k / 2) * 4 + 2 * ox + k % 2) * 2 + ch]);
+                    }
+                    expected.push_back(best);
+                }
+        expectNear(actual, expected);
+    }
+    {
+        // MEAN over height and width, then a fully connected layer and the logistic function.
+        Builder b;
+        const int in = b.value({1, 3, 3, 4});
+        const int axes = b.integers({2}, {1, 2});
+        const int mean = b.value({1, 4});
+        const int weights = b.constant({2, 4});
+        const int bias = b.constant({2});
+        const int dense = b.value({1, 2});
+        const int out = b.value({1, 2});
+        b.add(OperationKind::mean, {in, axes}, mean);
+        b.add(OperationKind::fullyConnected, {mean, weights, bias}, dense);
+        b.add(OperationKind::logistic, {dense}, out);
+        b.graph.inputs = {in};
+        b.graph.outputs = {out};
+        const auto w = b.data(weights);
+        const auto bs = b.data(bias);
+        auto [inputs, actual] = run(b.graph);
+        std::vector<float> averages(4, 0.0f);
+        for (int i = 0; i < 9; ++i)
+            for (int ch = 0; ch < 4; ++ch) averages[ch] += inputs[0][i * 4 + ch] / 9.0f;
+        std::vector<float> expected;
+        for (int o = 0; o < 2; ++o) {
+            float sum = bs[o];
+            for (int i = 0; i < 4; ++i) sum += w[o * 4 + i] * averages[i];
+            expected.push_back(1.0f / (1.0f + std::exp(-sum)));
+        }
+        expectNear(actual, expected);
+    }
+}
+
+TEST(GraphRunnerTest, ElementwiseAndShapeOperationsMatchReference) {
+    // PRELU, then ADD with a second input, then channel PAD, then RESHAPE.
+    Builder b;
+    const int in = b.value({1, 2, 2, 3});
+    const int other = b.value({1, 2, 2, 3});
+    const int slope = b.constant({1, 1, 3});
+    const int prelu = b.value({1, 2, 2, 3});
+    const int sum = b.value({1, 2, 2, 3});
+    const int paddings = b.integers({4, 2}, {0, 0, 0, 0, 0, 0, 0, 2});
+    const int padded = b.value({1, 2, 2, 5});
+    const int out = b.value({1, 4, 5});
+    b.add(OperationKind::prelu, {in, slope}, prelu);
+    b.add(OperationKind::add, {prelu, other}, sum).activation = Activation::reluMinus1To1;
+    b.add(OperationKind::pad, {sum, paddings}, padded);
+    b.add(OperationKind::reshape, {padded}, out);
+    b.graph.inputs = {in, other};
+    b.graph.outputs = {out};
+    const auto a = b.data(slope);
+    auto [inputs, actual] = run(b.graph);
+    std::vector<float> expected;
+    for (int pixel = 0; pixel < 4; ++pixel) {
+        for (int ch = 0; ch < 5; ++ch) {
+            if (ch >= 3) {
+                expected.push_back(0.0f);
+                continue;
+            }
+            const float x = inputs[0][pixel * 3 + ch];
+            const float p = x >= 0 ? x : x * a[ch];
+            expected.push_back(std::clamp(p + inputs[1][pixel * 3 + ch], -1.0f, 1.0f));
+        }
+    }
+    expectNear(actual, expected);
+}
+
+TEST(GraphRunnerTest, ResizeBilinearWithHalfPixelCentresMatchesReference) {
+    Builder b;
+    const int in = b.value({1, 3, 3, 2});
+    const int size = b.integers({2}, {6, 6});
+    const int out = b.value({1, 6, 6, 2});
+    b.add(OperationKind::resizeBilinear, {in, size}, out).halfPixelCenters = true;
+    b.graph.inputs = {in};
+    b.graph.outputs = {out};
+    auto [inputs, actual] = run(b.graph);
+    const auto& x = inputs[0];
+    auto at = [&](int y, int xx, int ch) { return x[(std::clamp(y, 0, 2) * 3 + std::clamp(xx, 0, 2)) * 2 + ch]; };
+    std::vector<float> expected;
+    for (int oy = 0; oy < 6; ++oy)
+        for (int ox = 0; ox < 6; ++ox)
+            for (int ch = 0; ch < 2; ++ch) {
+                const float sy = std::max((oy + 0.5f) * 0.5f - 0.5f, 0.0f);
+                const float sx = std::max((ox + 0.5f) * 0.5f - 0.5f, 0.0f);
+                const int y0 = static_cast<int>(sy), x0 = static_cast<int>(sx);
+                const float fy = sy - y0, fx = sx - x0;
+                expected.push_back((1 - fy) * ((1 - fx) * at(y0, x0, ch) + fx * at(y0, x0 + 1, ch)) +
+                                   fy * ((1 - fx) * at(y0 + 1, x0, ch) + fx * at(y0 + 1, x0 + 1, ch)));
+            }
+    expectNear(actual, expected);
+}
+
+TEST(GraphRunnerTest, ConcatenationJoinsAlongTheAxis) {
+    Builder b;
+    const int first = b.value({1, 2, 3});
+    const int second = b.value({1, 1, 3});
+    const int a = b.value({1, 2, 3});
+    const int c = b.value({1, 1, 3});
+    const int out = b.value({1, 3, 3});
+    b.add(OperationKind::logistic, {first}, a);
+    b.add(OperationKind::logistic, {second}, c);
+    b.add(OperationKind::concatenation, {a, c}, out).axis = 1;
+    b.graph.inputs = {first, second};
+    b.graph.outputs = {out};
+    auto [inputs, actual] = run(b.graph);
+    std::vector<float> expected;
+    for (float v : inputs[0]) expected.push_back(1.0f / (1.0f + std::exp(-v)));
+    for (float v : inputs[1]) expected.push_back(1.0f / (1.0f + std::exp(-v)));
+    expectNear(actual, expected);
+}
+
+TEST(GraphRunnerTest, UnrunnableGraphsAreRefusedWithModelError) {
+    Builder b;
+    const int in = b.value({1, 2, 2, 3});
+    const int slope = b.constant({2});  // wrong channel count
+    const int out = b.value({1, 2, 2, 3});
+    b.add(OperationKind::prelu, {in, slope}, out);
+    b.graph.inputs = {in};
+    b.graph.outputs = {out};
+    EXPECT_THROW(GraphRunner{b.graph}, ModelError);
+
+    Builder mean;
+    const int image = mean.value({1, 2, 2, 3});
+    const int axes = mean.integers({1}, {3});
+    const int reduced = mean.value({1, 2, 2});
+    mean.add(OperationKind::mean, {image, axes}, reduced);
+    mean.graph.inputs = {image};
+    mean.graph.outputs = {reduced};
+    EXPECT_THROW(GraphRunner{mean.graph}, ModelError);
+}
+
+}  // namespace
+}  // namespace vanto::nn

@@ -1,0 +1,216 @@
+// The real hand models on real photos, and the model reader on broken files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "Vision/HandPoseService.h"
+#include "Vision/HandRegion.h"
+#include "Vision/ImageDecoding.h"
+#include "Vision/NeuralHandPoseDetector.h"
+#include "Vision/Runtime/Graph.h"
+#include "support/TemporaryDirectory.h"
+
+namespace vanto {
+namespace {
+
+const std::filesystem::path kModels = std::filesystem::path(VANTO_BINARY_DIR) / "share" / "vanto" / "models";
+const std::filesystem::path kPhotos = std::filesystem::path(VANTO_CACHE_DIR) / "photos";
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// One detector (models loaded once) for the whole test program.
+class HandDetectorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::filesystem::exists(kModels / "hand_landmark_lite.tflite") ||
+            !std::filesystem::exists(kPhotos / "nocurl.jpg")) {
+            return;
+        }
+        detector_ = std::make_shared<NeuralHandPoseDetector>(kModels);
+        detector_->prepare();
+    }
+    static void TearDownTestSuite() { detector_.reset(); }
+    void SetUp() override {
+        if (!detector_) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
+    }
+
+    static PixelBuffer photo(const std::string& name) {
+        auto image = decodeImageToBGRA(kPhotos / (name + ".jpg"));
+        EXPECT_TRUE(image) << name;
+        return image.value_or(PixelBuffer::filled(4, 4, 0, 0, 0));
+    }
+
+    static std::vector<HandObservation> detectOnce(const PixelBuffer& frame) {
+        auto sequence = detector_->makeSequence();
+        return detector_->detect(frame, 1, *sequence);
+    }
+
+    static inline std::shared_ptr<NeuralHandPoseDetector> detector_;
+};
+
+DetectedHandPoint at(const HandObservation& hand, HandJointName name) { return hand[name].value(); }
+
+TEST_F(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
+    int chirality = 0;
+    for (const std::string name : {"nocurl", "halfcurl", "fullcurl"}) {
+        SCOPED_TRACE(name);
+        const auto hands = detectOnce(photo(name));
+        ASSERT_EQ(hands.size(), 1u);
+        const auto& hand = hands[0];
+        for (const auto& point : hand.points) {
+            ASSERT_TRUE(point);
+            EXPECT_GT(point->confidence, 0.8f);
+            EXPECT_TRUE(point->x > 0 && point->x < 1 && point->y > 0 && point->y < 1);
+        }
+        // Same hand in every photo; the model names it for a mirrored picture, we do not.
+        if (chirality == 0) chirality = hand.chirality;
+        EXPECT_EQ(hand.chirality, chirality);
+        EXPECT_TRUE(hand.chirality == -1 || hand.chirality == 1);
+
+        // In all three the wrist is near the bottom centre and the hand points up.
+        const auto wrist = at(hand, HandJointName::wrist);
+        EXPECT_NEAR(wrist.x, 0.47, 0.08);
+        EXPECT_NEAR(wrist.y, 0.12, 0.08);
+        EXPECT_GT(at(hand, HandJointName::middleMCP).y, wrist.y + 0.2);
+        // The thumb tip sits right of the index base (x is not mirrored).
+        EXPECT_GT(at(hand, HandJointName::thumbTip).x, at(hand, HandJointName::indexMCP).x + 0.1);
+    }
+
+    // Index finger straight up: tip at the top of the picture, above each of its joints.
+    auto hand = detectOnce(photo("nocurl"))[0];
+    EXPECT_NEAR(at(hand, HandJointName::indexTip).x, 0.46, 0.05);
+    EXPECT_NEAR(at(hand, HandJointName::indexTip).y, 0.81, 0.05);
+    EXPECT_GT(at(hand, HandJointName::indexTip).y, at(hand, HandJointName::indexDIP).y);
+    EXPECT_GT(at(hand, HandJointName::indexDIP).y, at(hand, HandJointName::indexPIP).y);
+    EXPECT_GT(at(hand, HandJointName::indexPIP).y, at(hand, HandJointName::indexMCP).y);
+    // Middle finger folded: its tip lies well below the index tip.
+    EXPECT_LT(at(hand, HandJointName::middleTip).y, at(hand, HandJointName::indexTip).y - 0.3);
+
+    // Half curl: the index bends to the right, its tip right of its middle joint.
+    hand = detectOnce(photo("halfcurl"))[0];
+    EXPECT_GT(at(hand, HandJointName::indexTip).x, at(hand, HandJointName::indexPIP).x + 0.1);
+    EXPECT_NEAR(at(hand, HandJointName::indexTip).y, 0.67, 0.06);
+
+    // Full curl: the index tip folds back down below its middle joint.
+    hand = detectOnce(photo("fullcurl"))[0];
+    EXPECT_LT(at(hand, HandJointName::indexTip).y, at(hand, HandJointName::indexPIP).y);
+}
+
+TEST_F(HandDetectorTest, PicturesWithoutHandsYieldNone) {
+    EXPECT_TRUE(detectOnce(PixelBuffer::filled(640, 480, 200, 210, 220)).empty());
+    // Noise, and the empty wall above the hand in one of the photos.
+    std::mt19937 generator(7);
+    auto noise = std::make_shared<std::vector<std::uint8_t>>(320 * 240 * 4);
+    for (auto& byte : *noise) byte = static_cast<std::uint8_t>(generator());
+    EXPECT_TRUE(detectOnce(PixelBuffer{320, 240, 320 * 4, noise}).empty());
+    const auto full = photo("nocurl");
+    const auto wall = PixelBuffer{full.width, 90, full.bytesPerRow, full.pixels};
+    EXPECT_TRUE(detectOnce(wall).empty());
+}
+
+TEST_F(HandDetectorTest, FollowedHandSkipsPalmDetectionUntilTheSeriesIsReset) {
+    const auto frame = photo("halfcurl");
+    auto sequence = detector_->makeSequence();
+    const auto first = detector_->detect(frame, 1, *sequence);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
+
+    const auto followed = detector_->detect(frame, 1, *sequence);
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_FALSE(detector_->lastTimings().ranPalmDetection);
+    for (std::size_t i = 0; i < kHandJointCount; ++i) {
+        EXPECT_NEAR(followed[0].points[i]->x, first[0].points[i]->x, 0.05);
+        EXPECT_NEAR(followed[0].points[i]->y, first[0].points[i]->y, 0.05);
+    }
+
+    // A blank frame loses the hand; the next frame searches for palms again.
+    EXPECT_TRUE(detector_->detect(PixelBuffer::filled(frame.width, frame.height, 90, 90, 90), 1, *sequence).empty());
+    ASSERT_EQ(detector_->detect(frame, 1, *sequence).size(), 1u);
+    EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
+
+    // Same frame, new series: the same answer, bit for bit.
+    const auto again = detectOnce(frame);
+    ASSERT_EQ(again.size(), 1u);
+    for (std::size_t i = 0; i < kHandJointCount; ++i) {
+        EXPECT_EQ(again[0].points[i]->x, first[0].points[i]->x);
+        EXPECT_EQ(again[0].points[i]->y, first[0].points[i]->y);
+        EXPECT_TRUE(std::isfinite(again[0].points[i]->x));
+    }
+}
+
+TEST_F(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
+    HandPoseService service(VisionConfiguration{1, 0.4f, 30, true}, detector_);
+    const auto result = service.processPixelBuffer(photo("nocurl"));
+    ASSERT_TRUE(result && result->primaryHand);
+    EXPECT_EQ(result->state, TrackingState::tracking);
+    EXPECT_EQ(result->primaryHand->joints.size(), kHandJointCount);
+    EXPECT_GT(result->inferenceDurationMs, 0);
+    EXPECT_NE(result->primaryHand->chirality, HandChirality::unknown);
+}
+
+TEST(HandModelErrorTest, MissingModelsGiveAClearErrorEveryFrame) {
+    testing::TemporaryDirectory directory;
+    HandPoseService service(VisionConfiguration{1, 0.4f, 30, true},
+                            std::make_shared<NeuralHandPoseDetector>(directory.path()));
+    const auto frame = PixelBuffer::filled(64, 48, 0, 0, 0);
+    for (int i = 0; i < 2; ++i) {
+        const auto result = service.processPixelBuffer(frame);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->state, TrackingState::error);
+    }
+    NeuralHandPoseDetector detector(directory.path());
+    try {
+        detector.prepare();
+        FAIL() << "no error";
+    } catch (const HandPoseDetectorError& error) {
+        EXPECT_NE(std::string(error.what()).find("palm_detection_lite.tflite"), std::string::npos) << error.what();
+    }
+}
+
+TEST(HandModelErrorTest, TruncatedOrCorruptModelsAreRefusedWithoutCrashing) {
+    const auto path = kModels / "hand_landmark_lite.tflite";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "hand models missing: run scripts/setup";
+    const auto bytes = readFile(path);
+    const std::size_t cuts[] = {0, 3, 8, 64, 4096, bytes.size() / 2, bytes.size() - 1};
+    for (std::size_t cut : cuts) {
+        EXPECT_THROW(nn::readTfliteModel(std::span(bytes.data(), cut)), nn::ModelError) << "cut at " << cut;
+    }
+    auto wrongKind = bytes;
+    wrongKind[5] = 'X';  // file identifier
+    EXPECT_THROW(nn::readTfliteModel(wrongKind), nn::ModelError);
+    auto badRoot = bytes;
+    badRoot[3] = 0x7f;  // root table far beyond the end
+    EXPECT_THROW(nn::readTfliteModel(badRoot), nn::ModelError);
+
+    // Random damage in the first kilobyte (tables and vectors): refused or read, never a crash.
+    std::mt19937 generator(3);
+    for (int trial = 0; trial < 200; ++trial) {
+        auto damaged = bytes;
+        for (int k = 0; k < 4; ++k) damaged[8 + generator() % 1016] = static_cast<std::uint8_t>(generator());
+        try {
+            nn::readTfliteModel(damaged);
+        } catch (const nn::ModelError&) {
+        }
+    }
+    EXPECT_THROW(nn::loadTfliteModel(path.parent_path() / "absent.tflite"), nn::ModelError);
+}
+
+TEST(HandRegionTest, WeightedSuppressionMergesOverlappingPalmsIntoTheirWeightedMean) {
+    using handregion::Palm;
+    Palm strong{0.9, Rect{10, 10, 20, 20}, {}};
+    Palm overlapping{0.6, Rect{12, 10, 20, 20}, {}};
+    Palm apart{0.7, Rect{100, 100, 20, 20}, {}};
+    const auto merged = handregion::weightedNonMaximumSuppression({overlapping, apart, strong});
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_DOUBLE_EQ(merged[0].score, 0.9);
+    EXPECT_NEAR(merged[0].box.x, (0.9 * 10 + 0.6 * 12) / 1.5, 1e-9);
+    EXPECT_DOUBLE_EQ(merged[1].box.x, 100);
+}
+
+}  // namespace
+}  // namespace vanto
