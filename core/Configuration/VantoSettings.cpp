@@ -15,8 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 2> kTrackingModeTitles = {"Virtual Trackpad (Relative)",
                                                                   "Direct Pointer (Absolute)"};
 
-/// Above this swipe speed an older settings value counts as tuned before the thresholds were revised.
-constexpr double kMigrationSwipeThreshold = 0.8;
 /// `custom` keeps its swipe threshold on migration, capped at this value.
 constexpr double kCustomMigratedSwipeCap = 0.65;
 
