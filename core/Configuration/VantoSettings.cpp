@@ -196,7 +196,11 @@ std::optional<std::string> VantoSettings::encoded() const {
     // A number that is not finite has no JSON form; writing it as null would make the whole
     // document unreadable on the next load.
     if (!holdsOnlyFiniteNumbers(json)) return std::nullopt;
-    return json.dump();
+    try {
+        return json.dump();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;  // a string that is not valid UTF-8
+    }
 }
 
 void to_json(nlohmann::json& json, TrackingMode mode) { json = std::string(title(mode)); }

@@ -80,7 +80,7 @@ struct VantoSettings {
     static VantoSettings load();
 
     /// Writes the whole value to the store, replacing what was there. Nothing is written
-    /// when a number is not finite (the previous document stays).
+    /// when the value cannot be encoded (see `encoded()`); the previous document stays.
     void save() const;
 
     /// Clamps every numeric field into its valid range.
@@ -97,7 +97,7 @@ struct VantoSettings {
     /// the text is not a complete settings document.
     static std::optional<VantoSettings> decode(std::string_view jsonText);
 
-    /// The compact JSON text of the value; none when a number is not finite.
+    /// The compact JSON text of the value; none when a number is not finite or a text is not UTF-8.
     std::optional<std::string> encoded() const;
 
     friend bool operator==(const VantoSettings&, const VantoSettings&) = default;

@@ -344,7 +344,7 @@ TEST_F(SettingsPersistenceTests, MemberwiseValuesKeepOutOfRangeNumbersUntilLoade
     EXPECT_EQ(loaded.dragDelayMs, 100);
 }
 
-TEST_F(SettingsPersistenceTests, NonFiniteNumberIsNeverWrittenAndNothingIsLost) {
+TEST_F(SettingsPersistenceTests, UnencodableValueIsNeverWrittenAndNothingIsLost) {
     VantoSettings good;
     good.scrollSpeed = 2.0;
     good.save();
@@ -362,6 +362,11 @@ TEST_F(SettingsPersistenceTests, NonFiniteNumberIsNeverWrittenAndNothingIsLost) 
         broken.save();
         EXPECT_EQ(storedText(), before);
     }
+    VantoSettings badText = good;
+    badText.bindings[0].id = "\xff\xfe";
+    badText.save();
+    EXPECT_EQ(storedText(), before);
+
     EXPECT_EQ(VantoSettings::load(), good);
 }
 
