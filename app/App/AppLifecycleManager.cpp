@@ -75,10 +75,11 @@ AppLifecycleManager::~AppLifecycleManager() {
         std::lock_guard guard(bridge_->mutex);
         bridge_->owner = nullptr;
     }
+    pipeline_->close();
+    pipeline_->waitForFrameInFlight();
     services_->setFrameHandler({});
     services_->setCursorUpdateHandler({});
     services_->setAppSwitcherHandler({});
-    pipeline_->close();
     // Queued work finishes first; what it posts finds no owner any more.
     startQueue_.reset();
     haltQueue_.reset();

@@ -39,6 +39,8 @@ void FramePipeline::open(std::uint64_t generation) {
 
 void FramePipeline::close() { open_.store(false); }
 
+void FramePipeline::waitForFrameInFlight() { std::lock_guard gate(gate_); }
+
 bool FramePipeline::halt(double timeoutSeconds) {
     std::unique_lock gate(gate_, std::defer_lock);
     bool acquired = true;

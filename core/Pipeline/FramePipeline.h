@@ -68,6 +68,9 @@ public:
     /// The generation of the frames let through now.
     std::uint64_t generation() const { return generation_.load(); }
 
+    /// Waits until no frame is being processed.
+    void waitForFrameInFlight();
+
     /// Waits for the frame in flight (at most `timeoutSeconds`; no limit when negative), then
     /// halts the recogniser and releases held buttons. Returns false when the wait timed out;
     /// the buttons are released all the same.
