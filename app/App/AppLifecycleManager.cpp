@@ -328,6 +328,7 @@ void AppLifecycleManager::prepareForTermination() {
     // Waits (bounded) for a frame still being processed, halts the recogniser behind it and
     // releases held buttons.
     pipeline_->halt(kTerminationHaltTimeoutSeconds);
+    services_->finishInputEvents(kTerminationHaltTimeoutSeconds);
     if (holdsTrackingActivity_) {
         if (services_->idleInhibitor) services_->idleInhibitor->release();
         holdsTrackingActivity_ = false;

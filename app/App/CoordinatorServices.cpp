@@ -4,6 +4,10 @@
 
 #include "App/IdleInhibitor.h"
 #include "Features/Pointer/PointerOverlayController.h"
+#include "Input/CursorController.h"
+#include "Input/InputShutdown.h"
+#include "Input/MouseEventController.h"
+#include "Input/SystemActionController.h"
 #include "Vision/HandPoseService.h"
 
 namespace vanto {
@@ -27,6 +31,7 @@ CoordinatorServices::CoordinatorServices()
       setCursorUpdateHandler([](CursorUpdateHandler) {}),
       setAppSwitcherHandler([](std::function<void()>) {}),
       releaseHeldButtons([] {}),
+      finishInputEvents([](double) {}),
       updatePointer([](Point, const RecognizedGestureState&, const PointerSettings&, bool) {}),
       hidePointer([] {}),
       startAutomaticUpdateChecks([] {}) {}
@@ -44,6 +49,13 @@ CoordinatorServices CoordinatorServices::live() {
         .maximumHandCount = 1, .minimumJointConfidence = 0.4f, .targetFrameRate = 30, .mirrorHorizontally = true});
     services.processPixelBuffer = [vision](const PixelBuffer& frame) { return vision->processPixelBuffer(frame); };
     services.resetSequence = [vision] { vision->resetSequence(); };
+
+    services.primaryDisplayFrame = [] { return CursorController::shared().primaryDisplayFrame(); };
+    services.releaseHeldButtons = [] { MouseEventController::shared().safetyReleaseHeldButtons(); };
+    services.finishInputEvents = [](double seconds) { vanto::finishInputEvents(seconds); };
+    services.setAppSwitcherHandler = [](std::function<void()> handler) {
+        SystemActionController::shared().setOnToggleAppSwitcher(std::move(handler));
+    };
 
     services.updatePointer = [](Point point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
                                 bool isTrackingActive) {

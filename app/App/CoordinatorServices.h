@@ -56,6 +56,9 @@ struct CoordinatorServices {
     std::function<void(std::function<void()>)> setAppSwitcherHandler;
     /// Releases a held mouse button (any thread).
     std::function<void()> releaseHeldButtons;
+    /// At quit: lets queued click and shortcut sequences finish (waiting at most the given
+    /// seconds), then releases every button and key still held.
+    std::function<void(double seconds)> finishInputEvents;
 
     // Pointer panel, main thread.
     std::function<void(Point, const RecognizedGestureState&, const PointerSettings&, bool isTrackingActive)>

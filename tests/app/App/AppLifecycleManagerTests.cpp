@@ -150,6 +150,7 @@ struct FakeEngine {
         };
         s.setAppSwitcherHandler = [this](std::function<void()> handler) { switcherHandler = std::move(handler); };
         s.releaseHeldButtons = [this] { record("releaseHeldButtons"); };
+        s.finishInputEvents = [this](double) { record("finishInputEvents"); };
         s.updatePointer = [this](Point point, const RecognizedGestureState&, const PointerSettings&, bool active) {
             record("updatePointer");
             pointerUpdates.push_back({point, active});
@@ -518,7 +519,7 @@ TEST_F(AppLifecycleManagerTests, TerminationStopsCaptureAndHaltsWithABoundedWait
     std::thread camera = frameInFlight(gate);
     engine_.calls.clear();
     manager.prepareForTermination();  // the frame never finishes in time
-    EXPECT_EQ(engine_.callLog(), (std::vector<std::string>{"stopCapture", "releaseHeldButtons"}));
+    EXPECT_EQ(engine_.callLog(), (std::vector<std::string>{"stopCapture", "releaseHeldButtons", "finishInputEvents"}));
     EXPECT_EQ(engine_.inhibitorCalls.back(), "uninhibit");
     gate.open();
     camera.join();
