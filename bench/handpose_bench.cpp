@@ -41,7 +41,7 @@ Summary summarize(std::vector<double> values) {
     return {at(0.5), at(0.9)};
 }
 
-nlohmann::json toJson(const Summary& summary) { return {{"median", summary.median}, {"p90", summary.p90}}; }
+nlohmann::ordered_json toJson(const Summary& summary) { return {{"median", summary.median}, {"p90", summary.p90}}; }
 
 int usage() {
     std::cerr << "usage: handpose_bench [--model lite|full] [--runs N] [--json] IMAGE...\n";
@@ -114,9 +114,9 @@ int main(int argc, char** argv) {
                 tracked.push_back(msSince(start));
             }
 
-            nlohmann::json handList = nlohmann::json::array();
+            nlohmann::ordered_json handList = nlohmann::ordered_json::array();
             for (const auto& hand : hands) {
-                nlohmann::json joints = nlohmann::json::object();
+                nlohmann::ordered_json joints = nlohmann::ordered_json::object();
                 float confidence = 0;
                 for (HandJointName name : kAllHandJointNames) {
                     const auto& point = hand[name];
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                                     {"confidence", confidence},
                                     {"joints", joints}});
             }
-            nlohmann::json line = {
+            nlohmann::ordered_json line = {
                 {"image", path},
                 {"model", variant == HandModelVariant::lite ? "lite" : "full"},
                 {"runs", runs},

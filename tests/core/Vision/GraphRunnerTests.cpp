@@ -7,6 +7,7 @@
 #include <random>
 
 #include "Vision/Runtime/GraphRunner.h"
+#include "Vision/Runtime/ImageSampling.h"
 
 namespace vanto::nn {
 namespace {
@@ -302,6 +303,59 @@ TEST(GraphRunnerTest, UnrunnableGraphsAreRefusedWithModelError) {
     mean.graph.inputs = {image};
     mean.graph.outputs = {reduced};
     EXPECT_THROW(GraphRunner{mean.graph}, ModelError);
+}
+
+}  // namespace
+}  // namespace vanto::nn
+
+namespace vanto::nn {
+namespace {
+
+/// A 3 × 2 frame with 8 bytes of row padding; pixel (x, y) has red 10x + 100y, green 50, blue 7.
+PixelBuffer smallFrame() {
+    constexpr int kWidth = 3, kHeight = 2;
+    constexpr std::size_t kRow = kWidth * 4 + 8;
+    auto data = std::make_shared<std::vector<std::uint8_t>>(kRow * kHeight, 0xee);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* pixel = data->data() + y * kRow + x * 4;
+            pixel[0] = 7;
+            pixel[1] = 50;
+            pixel[2] = static_cast<std::uint8_t>(10 * x + 100 * y);
+            pixel[3] = 255;
+        }
+    return PixelBuffer{kWidth, kHeight, kRow, data};
+}
+
+TEST(ImageSamplingTest, SamplesRgbBilinearlyWithZeroOrReplicatedBorders) {
+    const auto frame = smallFrame();
+    auto red = [](const std::vector<float>& rgb, int index) { return rgb[3 * index] * 255.0f; };
+    struct Case {
+        AffineTransform transform;
+        BorderMode border;
+        std::vector<float> expectedRed;  // 4 × 1 output
+    };
+    AffineTransform identity;
+    AffineTransform halfRight;  // between columns
+    halfRight.tx = 0.5;
+    AffineTransform halfDown;   // between the two rows
+    halfDown.ty = 0.5;
+    AffineTransform left;       // one pixel beyond the left edge
+    left.tx = -1;
+    const Case cases[] = {
+        {identity, BorderMode::zero, {0, 10, 20, 0}},
+        {halfRight, BorderMode::replicate, {5, 15, 20, 20}},
+        {halfDown, BorderMode::zero, {50, 60, 70, 0}},
+        {left, BorderMode::replicate, {0, 0, 10, 20}},
+        {left, BorderMode::zero, {0, 0, 10, 20}},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> rgb(4 * 3, -1.0f);
+        sampleRgb(frame, c.transform, 4, 1, c.border, rgb.data());
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(red(rgb, i), c.expectedRed[i], 1e-3) << "pixel " << i;
+        EXPECT_NEAR(rgb[1] * 255.0f, c.border == BorderMode::zero && c.transform.tx < 0 ? 0.0f : 50.0f, 1e-3);
+        EXPECT_NEAR(rgb[5] * 255.0f, 7.0f, 1e-3);
+    }
 }
 
 }  // namespace

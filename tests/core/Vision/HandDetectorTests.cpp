@@ -56,7 +56,6 @@ protected:
 DetectedHandPoint at(const HandObservation& hand, HandJointName name) { return hand[name].value(); }
 
 TEST_F(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
-    int chirality = 0;
     for (const std::string name : {"nocurl", "halfcurl", "fullcurl"}) {
         SCOPED_TRACE(name);
         const auto hands = detectOnce(photo(name));
@@ -67,10 +66,9 @@ TEST_F(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
             EXPECT_GT(point->confidence, 0.8f);
             EXPECT_TRUE(point->x > 0 && point->x < 1 && point->y > 0 && point->y < 1);
         }
-        // Same hand in every photo; the model names it for a mirrored picture, we do not.
-        if (chirality == 0) chirality = hand.chirality;
-        EXPECT_EQ(hand.chirality, chirality);
-        EXPECT_TRUE(hand.chirality == -1 || hand.chirality == 1);
+        // A right hand in every photo. The model names hands as seen in a mirrored picture (it calls this
+        // one left, and right once the photo is flipped); the detector reports the unmirrored truth.
+        EXPECT_EQ(hand.chirality, 1);
 
         // In all three the wrist is near the bottom centre and the hand points up.
         const auto wrist = at(hand, HandJointName::wrist);
