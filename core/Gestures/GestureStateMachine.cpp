@@ -24,6 +24,11 @@ GestureStateMachine::InternalState GestureStateMachine::currentState() const {
     return currentState_;
 }
 
+void GestureStateMachine::reset() {
+    std::lock_guard guard(lock_);
+    handleTrackingLost();
+}
+
 double GestureStateMachine::lastClickTimestamp() const {
     std::lock_guard guard(lock_);
     return lastClickTimestamp_;

@@ -67,6 +67,9 @@ public:
     /// Classifies one frame; no skeleton (or one without index fingertip or wrist) means tracking was lost.
     RecognizedGestureState process(const HandSkeleton* skeleton, const VantoSettings& settings, double timestamp);
 
+    /// Forgets the gesture in progress as a loss of tracking does (sample history, pinch latch, swipe state).
+    void reset();
+
     InternalState currentState() const;
     double lastClickTimestamp() const;
 
