@@ -40,30 +40,39 @@ CoordinatorServices::~CoordinatorServices() = default;
 CoordinatorServices::CoordinatorServices(CoordinatorServices&&) noexcept = default;
 CoordinatorServices& CoordinatorServices::operator=(CoordinatorServices&&) noexcept = default;
 
+const VisionConfiguration CoordinatorServices::kVisionConfiguration{
+    .maximumHandCount = 1, .minimumJointConfidence = 0.4f, .targetFrameRate = 30, .mirrorHorizontally = true};
+
 CoordinatorServices CoordinatorServices::live() {
     CoordinatorServices services;
     services.loadSettings = [] { return VantoSettings::load(); };
-
-    // The one hand-pose service of the process: one hand, joints below 0.4 confidence dropped.
-    auto vision = std::make_shared<HandPoseService>(VisionConfiguration{
-        .maximumHandCount = 1, .minimumJointConfidence = 0.4f, .targetFrameRate = 30, .mirrorHorizontally = true});
-    services.processPixelBuffer = [vision](const PixelBuffer& frame) { return vision->processPixelBuffer(frame); };
-    services.resetSequence = [vision] { vision->resetSequence(); };
-
-    services.primaryDisplayFrame = [] { return CursorController::shared().primaryDisplayFrame(); };
-    services.releaseHeldButtons = [] { MouseEventController::shared().safetyReleaseHeldButtons(); };
-    services.finishInputEvents = [](double seconds) { vanto::finishInputEvents(seconds); };
-    services.setAppSwitcherHandler = [](std::function<void()> handler) {
-        SystemActionController::shared().setOnToggleAppSwitcher(std::move(handler));
-    };
-
-    services.updatePointer = [](Point point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
-                                bool isTrackingActive) {
-        PointerOverlayController::shared().update(point, gesture, pointer, isTrackingActive);
-    };
-    services.hidePointer = [] { PointerOverlayController::shared().hide(); };
+    services.useHandPoseService(std::make_shared<HandPoseService>(kVisionConfiguration));
+    services.useInputControllers();
+    services.usePointerPanel();
     services.idleInhibitor = makeDesktopIdleInhibitor();
     return services;
+}
+
+void CoordinatorServices::useHandPoseService(std::shared_ptr<HandPoseService> service) {
+    processPixelBuffer = [service](const PixelBuffer& frame) { return service->processPixelBuffer(frame); };
+    resetSequence = [service] { service->resetSequence(); };
+}
+
+void CoordinatorServices::useInputControllers() {
+    primaryDisplayFrame = [] { return CursorController::shared().primaryDisplayFrame(); };
+    releaseHeldButtons = [] { MouseEventController::shared().safetyReleaseHeldButtons(); };
+    finishInputEvents = [](double seconds) { vanto::finishInputEvents(seconds); };
+    setAppSwitcherHandler = [](std::function<void()> handler) {
+        SystemActionController::shared().setOnToggleAppSwitcher(std::move(handler));
+    };
+}
+
+void CoordinatorServices::usePointerPanel() {
+    updatePointer = [](Point point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
+                       bool isTrackingActive) {
+        PointerOverlayController::shared().update(point, gesture, pointer, isTrackingActive);
+    };
+    hidePointer = [] { PointerOverlayController::shared().hide(); };
 }
 
 }  // namespace vanto

@@ -12,6 +12,7 @@
 
 namespace vanto {
 
+class HandPoseService;
 class IdleInhibitor;
 
 /// Everything the coordinator drives, as plain calls. `live()` wires the process's engine
@@ -28,6 +29,17 @@ struct CoordinatorServices {
 
     /// The engine services of the process.
     static CoordinatorServices live();
+
+    /// The hand-pose service of the process: one hand, joints under 0.4 confidence dropped.
+    static const VisionConfiguration kVisionConfiguration;
+
+    /// Detection through `service` (kept alive by these calls).
+    void useHandPoseService(std::shared_ptr<HandPoseService> service);
+    /// Display frame and button release through the shared input controllers, and the
+    /// application-switcher action's callback.
+    void useInputControllers();
+    /// The floating pointer panel of the application.
+    void usePointerPanel();
 
     /// The settings at start-up (the stored ones).
     std::function<VantoSettings()> loadSettings;
