@@ -4,6 +4,7 @@
 
 #include "App/IdleInhibitor.h"
 #include "Features/Pointer/PointerOverlayController.h"
+#include "Gestures/GestureRecognizer.h"
 #include "Input/CursorController.h"
 #include "Input/InputShutdown.h"
 #include "Input/MouseEventController.h"
@@ -47,6 +48,7 @@ CoordinatorServices CoordinatorServices::live() {
     CoordinatorServices services;
     services.loadSettings = [] { return VantoSettings::load(); };
     services.useHandPoseService(std::make_shared<HandPoseService>(kVisionConfiguration));
+    services.useRecognizer(GestureRecognizer::shared());
     services.useInputControllers();
     services.usePointerPanel();
     services.idleInhibitor = makeDesktopIdleInhibitor();
@@ -56,6 +58,16 @@ CoordinatorServices CoordinatorServices::live() {
 void CoordinatorServices::useHandPoseService(std::shared_ptr<HandPoseService> service) {
     processPixelBuffer = [service](const PixelBuffer& frame) { return service->processPixelBuffer(frame); };
     resetSequence = [service] { service->resetSequence(); };
+}
+
+void CoordinatorServices::useRecognizer(GestureRecognizer& recognizer) {
+    recognize = [&recognizer](const HandPoseResult& pose, const VantoSettings& settings, const Rect& displayFrame) {
+        recognizer.process(pose, settings, displayFrame);
+    };
+    activeGestureState = [&recognizer] { return recognizer.activeState(); };
+    setCursorUpdateHandler = [&recognizer](CursorUpdateHandler handler) {
+        recognizer.setOnCursorUpdate(std::move(handler));
+    };
 }
 
 void CoordinatorServices::useInputControllers() {

@@ -12,6 +12,7 @@
 
 namespace vanto {
 
+class GestureRecognizer;
 class HandPoseService;
 class IdleInhibitor;
 
@@ -35,6 +36,8 @@ struct CoordinatorServices {
 
     /// Detection through `service` (kept alive by these calls).
     void useHandPoseService(std::shared_ptr<HandPoseService> service);
+    /// Recognition through `recognizer`, which must outlive the coordinator.
+    void useRecognizer(GestureRecognizer& recognizer);
     /// Display frame and button release through the shared input controllers, and the
     /// application-switcher action's callback.
     void useInputControllers();
