@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Camera/PixelBuffer.h"
+#include "Camera/VideoDevice.h"
+
+namespace vanto {
+
+/// The frame size asked of every camera that offers it.
+constexpr int kPreferredCaptureWidth = 1280;
+constexpr int kPreferredCaptureHeight = 720;
+
+/// Whether `convertToBGRA` reads this pixel format (YUYV, UYVY, 24-bit RGB/BGR, 32-bit BGRA/BGRX).
+/// Compressed formats (MJPEG, ...) reach us already converted by libv4l2.
+bool canConvertToBGRA(std::uint32_t pixelFormat);
+
+/// Converts one frame into a new BGRA buffer (YUV as BT.601 limited range).
+/// None for an unknown format or a frame shorter than its format needs.
+std::optional<PixelBuffer> convertToBGRA(const VideoFrameView& frame);
+
+/// The format to ask a device for: 1280×720 when any readable format offers it, else
+/// the largest size offered, else 640×480; at that size the highest frame rate, then a
+/// native format before a converted one, then the cheapest conversion.
+VideoFormatOption chooseCaptureFormat(const std::vector<VideoFormatOption>& options);
+
+}  // namespace vanto
