@@ -378,6 +378,13 @@ Rect X11EventSink::mainDisplayBounds() {
     return {0, 0, area.width, area.height};
 }
 
+void X11EventSink::synchronize() {
+    std::lock_guard guard(connectionsMutex_);
+    for (auto& [thread, display] : connections_) {
+        if (display) XSync(display, False);
+    }
+}
+
 void X11EventSink::releaseAll() {
     Display* display = connection();
     if (!display) return;

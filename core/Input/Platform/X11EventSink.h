@@ -40,6 +40,9 @@ public:
     /// What the running window manager supports of the desktop requests.
     DesktopSupport desktopSupport();
 
+    /// Waits until the X server has handled everything posted so far, from every thread.
+    void synchronize();
+
 private:
     explicit X11EventSink(std::string displayName);
 

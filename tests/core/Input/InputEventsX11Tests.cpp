@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "Input/CursorController.h"
+#include "Input/MouseEventController.h"
+#include "Input/Platform/X11EventSink.h"
+#include "Input/ScrollController.h"
+#include "Input/SystemActionController.h"
+#include "Input/ZoomController.h"
+
+// Xlib last: its macros (None, Bool, ...) clash with names in the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace vanto {
+namespace {
+
+// A full-screen window of a separate X client that records what arrives, with the X11 back end
+// installed for every controller.
+class X11InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test";
+        std::string error;
+        sink_ = X11EventSink::connect(&error);
+        ASSERT_TRUE(sink_) << error;
+        scope_.emplace(sink_);
+        client_ = XOpenDisplay(nullptr);
+        ASSERT_TRUE(client_);
+        const int screen = DefaultScreen(client_);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
+                                PointerMotionMask | StructureNotifyMask;
+        window_ = XCreateWindow(client_, RootWindow(client_, screen), 0, 0, DisplayWidth(client_, screen),
+                                DisplayHeight(client_, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWEventMask, &attributes);
+        XMapRaised(client_, window_);
+        waitFor([](const XEvent& e) { return e.type == MapNotify; });
+        XSetInputFocus(client_, window_, RevertToParent, CurrentTime);
+        XSync(client_, False);
+        events_.clear();
+    }
+
+    void TearDown() override {
+        MouseEventController::shared().waitUntilIdle();
+        SystemActionController::shared().waitUntilIdle();
+        MouseEventController::shared().safetyReleaseHeldButtons();
+        if (sink_) sink_->releaseAll();
+        scope_.reset();
+        if (client_) {
+            XDestroyWindow(client_, window_);
+            XCloseDisplay(client_);
+        }
+    }
+
+    // Collects events until one matches (or two seconds pass); returns whether one did.
+    bool waitFor(const std::function<bool(const XEvent&)>& matches) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (sink_) sink_->synchronize();
+            XSync(client_, False);
+            while (XPending(client_)) {
+                XEvent event;
+                XNextEvent(client_, &event);
+                events_.push_back(event);
+                if (matches(event)) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // Collects everything that has arrived once the posted sequences are through: after the
+    // server has handled all posted requests, one round trip brings their events in.
+    void settle() {
+        MouseEventController::shared().waitUntilIdle();
+        SystemActionController::shared().waitUntilIdle();
+        sink_->synchronize();
+        XSync(client_, False);
+        while (XPending(client_)) {
+            XEvent event;
+            XNextEvent(client_, &event);
+            events_.push_back(event);
+        }
+    }
+
+    std::vector<XEvent> ofType(int type) const {
+        std::vector<XEvent> result;
+        for (const auto& e : events_) {
+            if (e.type == type) result.push_back(e);
+        }
+        return result;
+    }
+
+    Point pointer() {
+        Window root, child;
+        int rootX, rootY, x, y;
+        unsigned mask;
+        XQueryPointer(client_, DefaultRootWindow(client_), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        return {double(rootX), double(rootY)};
+    }
+
+    std::optional<long> rootCardinal(const char* name) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(client_, DefaultRootWindow(client_), XInternAtom(client_, name, False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data);
+        std::optional<long> value;
+        if (data && count == 1) value = reinterpret_cast<long*>(data)[0];
+        if (data) XFree(data);
+        return value;
+    }
+
+    bool waitForCardinal(const char* name, long expected) {
+        for (int i = 0; i < 400; ++i) {
+            if (rootCardinal(name) == expected) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::shared_ptr<X11EventSink> sink_;
+    std::optional<ScopedInputEventSink> scope_;
+    Display* client_ = nullptr;
+    Window window_ = 0;
+    std::vector<XEvent> events_;
+};
+
+TEST_F(X11InputTest, CursorMovesToThePostedPointAndIsReadBack) {
+    const Rect frame = CursorController::shared().primaryDisplayFrame();
+    EXPECT_EQ(frame, (Rect{0, 0, 1920, 1080}));
+    for (Point target : {Point{123, 456}, Point{1919, 0}, Point{0, 1079}}) {
+        CursorController::shared().moveCursor(target);
+        sink_->synchronize();
+        EXPECT_EQ(pointer(), target);
+        EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), target);
+    }
+}
+
+TEST_F(X11InputTest, AClickThenADoubleClickArriveAsTwoPressesAtTheirPoint) {
+    auto& mouse = MouseEventController::shared();
+    mouse.leftClick(Point{200, 150});
+    mouse.doubleClick(Point{200, 150});
+    mouse.rightClick(Point{640, 480});
+    settle();
+    std::vector<std::pair<unsigned, Point>> presses;
+    for (const auto& e : ofType(ButtonPress)) presses.emplace_back(e.xbutton.button, Point{double(e.xbutton.x), double(e.xbutton.y)});
+    const std::vector<std::pair<unsigned, Point>> expected{{1, {200, 150}}, {1, {200, 150}}, {3, {640, 480}}};
+    EXPECT_EQ(presses, expected);
+    EXPECT_EQ(ofType(ButtonRelease).size(), 3u);
+}
+
+TEST_F(X11InputTest, DragHoldsTheButtonWhileMovingAndReleasesAtTheEnd) {
+    auto& mouse = MouseEventController::shared();
+    mouse.startDrag({100, 100});
+    mouse.updateDrag({300, 250});
+    mouse.endDrag({310, 260});
+    settle();
+    const auto presses = ofType(ButtonPress);
+    const auto releases = ofType(ButtonRelease);
+    ASSERT_EQ(presses.size(), 1u);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(presses[0].xbutton.x, 100);
+    EXPECT_EQ(releases[0].xbutton.x, 310);
+    EXPECT_EQ(releases[0].xbutton.y, 260);
+    bool draggedWithButton = false;
+    for (const auto& e : ofType(MotionNotify)) {
+        draggedWithButton |= (e.xmotion.state & Button1Mask) && e.xmotion.x == 300 && e.xmotion.y == 250;
+    }
+    EXPECT_TRUE(draggedWithButton);
+}
+
+TEST_F(X11InputTest, ScrollBecomesWheelStepsAndZoomHoldsControl) {
+    CursorController::shared().moveCursor({500, 500});
+    ScrollController::shared().scroll(-0.05, 0, false, 1.0);  // 60 pixels down: one notch
+    ZoomController::shared().zoom(0.1, Point{700, 300}, 1.0);  // 80 units: two notches up
+    settle();
+    std::vector<std::tuple<unsigned, bool, int>> wheel;
+    for (const auto& e : ofType(ButtonPress)) {
+        wheel.emplace_back(e.xbutton.button, (e.xbutton.state & ControlMask) != 0, e.xbutton.x);
+    }
+    const std::vector<std::tuple<unsigned, bool, int>> expected{{5, false, 500}, {4, true, 700}, {4, true, 700}};
+    EXPECT_EQ(wheel, expected);
+}
+
+TEST_F(X11InputTest, ShortcutKeysArriveLiterallyOrTranslated) {
+    auto& actions = SystemActionController::shared();
+    actions.postControlShortcut(SystemActionController::kVK_Tab, KeyComboVariant::hidModifierSequence);
+    actions.postControlShortcut(SystemActionController::kVK_UpArrow, KeyComboVariant::hidModifierSequence);
+    settle();
+    std::vector<std::pair<int, KeySym>> keys;
+    for (const auto& e : events_) {
+        if (e.type != KeyPress && e.type != KeyRelease) continue;
+        keys.emplace_back(e.type, XkbKeycodeToKeysym(client_, e.xkey.keycode, 0, 0));
+    }
+    const std::vector<std::pair<int, KeySym>> expected{
+        {KeyPress, XK_Control_L}, {KeyPress, XK_Tab}, {KeyRelease, XK_Tab}, {KeyRelease, XK_Control_L},
+        {KeyPress, XK_Super_L},   {KeyRelease, XK_Super_L},  // Control+Up: a tap of Super alone
+    };
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(X11InputTest, SwipeShortcutsSwitchDesktopsThroughTheWindowManager) {
+    const DesktopSupport support = sink_->desktopSupport();
+    if (!support.switchesDesktops || !support.togglesShowingDesktop || rootCardinal("_NET_NUMBER_OF_DESKTOPS") < 2) {
+        GTEST_SKIP() << "needs a window manager with two desktops or more";
+    }
+    auto& actions = SystemActionController::shared();
+    ASSERT_EQ(rootCardinal("_NET_CURRENT_DESKTOP"), 0);
+    actions.perform(GestureAction::previousSpace);  // the first desktop does not wrap around
+    actions.perform(GestureAction::nextSpace);
+    actions.waitUntilIdle();
+    EXPECT_TRUE(waitForCardinal("_NET_CURRENT_DESKTOP", 1));
+    actions.perform(GestureAction::previousSpace);
+    actions.waitUntilIdle();
+    EXPECT_TRUE(waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+
+    const long showing = rootCardinal("_NET_SHOWING_DESKTOP").value_or(0);
+    actions.perform(GestureAction::showDesktop);
+    actions.waitUntilIdle();
+    EXPECT_TRUE(waitForCardinal("_NET_SHOWING_DESKTOP", showing ? 0 : 1));
+    actions.perform(GestureAction::showDesktop);
+    actions.waitUntilIdle();
+    EXPECT_TRUE(waitForCardinal("_NET_SHOWING_DESKTOP", showing));
+    settle();
+    EXPECT_TRUE(ofType(KeyPress).empty());  // Control never reached the applications
+}
+
+}  // namespace
+}  // namespace vanto
