@@ -99,6 +99,59 @@ TEST_F(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
     EXPECT_LT(at(hand, HandJointName::indexTip).y, at(hand, HandJointName::indexPIP).y);
 }
 
+/// The photo turned a quarter clockwise: what pointed up now points right.
+PixelBuffer turnedClockwise(const PixelBuffer& source) {
+    const int width = source.height;
+    const int height = source.width;
+    auto data = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* from = source.row(source.height - 1 - x) + 4 * y;
+            std::copy(from, from + 4, data->data() + (static_cast<std::size_t>(y) * width + x) * 4);
+        }
+    return PixelBuffer{width, height, static_cast<std::size_t>(width) * 4, data};
+}
+
+/// Two photos side by side.
+PixelBuffer sideBySide(const PixelBuffer& left, const PixelBuffer& right) {
+    const int width = left.width + right.width;
+    auto data = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * left.height * 4);
+    for (int y = 0; y < left.height; ++y) {
+        std::uint8_t* row = data->data() + static_cast<std::size_t>(y) * width * 4;
+        std::copy(left.row(y), left.row(y) + left.width * 4, row);
+        std::copy(right.row(y), right.row(y) + right.width * 4, row + left.width * 4);
+    }
+    return PixelBuffer{width, left.height, static_cast<std::size_t>(width) * 4, data};
+}
+
+TEST_F(HandDetectorTest, TurnedHandIsFollowedAlongItsDirection) {
+    const auto frame = turnedClockwise(photo("nocurl"));
+    auto sequence = detector_->makeSequence();
+    for (int i = 0; i < 2; ++i) {  // found, then followed from its joints
+        const auto hands = detector_->detect(frame, 1, *sequence);
+        ASSERT_EQ(hands.size(), 1u);
+        const auto wrist = at(hands[0], HandJointName::wrist);
+        const auto tip = at(hands[0], HandJointName::indexTip);
+        EXPECT_NEAR(wrist.x, 0.13, 0.08);
+        EXPECT_GT(tip.x, wrist.x + 0.5);
+        EXPECT_NEAR(tip.y, 1 - 0.46, 0.06);
+    }
+}
+
+TEST_F(HandDetectorTest, TwoHandsAreReportedUpToTheMaximum) {
+    const auto frame = sideBySide(photo("fullcurl"), photo("fullcurl"));
+    auto sequence = detector_->makeSequence();
+    auto hands = detector_->detect(frame, 2, *sequence);
+    ASSERT_EQ(hands.size(), 2u);
+    const double firstX = at(hands[0], HandJointName::wrist).x;
+    const double secondX = at(hands[1], HandJointName::wrist).x;
+    EXPECT_TRUE((firstX < 0.5) != (secondX < 0.5)) << firstX << " " << secondX;
+    // Both followed on the next frame, without the palm stage.
+    EXPECT_EQ(detector_->detect(frame, 2, *sequence).size(), 2u);
+    EXPECT_FALSE(detector_->lastTimings().ranPalmDetection);
+    EXPECT_EQ(detectOnce(frame).size(), 1u);
+}
+
 TEST_F(HandDetectorTest, PicturesWithoutHandsYieldNone) {
     EXPECT_TRUE(detectOnce(PixelBuffer::filled(640, 480, 200, 210, 220)).empty());
     // Noise, and the empty wall above the hand in one of the photos.
