@@ -3,6 +3,8 @@
 //
 //   handpose_bench [--model lite|full] [--runs N] [--json] IMAGE...
 //
+// --model runs both models in that size; without it, the detector's default pair
+// (full palm detector, lite landmark model).
 // For every image: the hands (chirality, confidence, the 21 joints as
 // name -> [x, y, confidence], origin at the bottom left), the median and p90
 // milliseconds of the palm stage, the landmark stage and the whole frame with palm
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +55,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace vanto;
-    HandModelVariant variant = HandModelVariant::lite;
+    std::optional<HandModelVariant> variant;
     int runs = 20;
     bool json = false;
     std::vector<std::string> images;
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
             continue;
         }
         try {
-            NeuralHandPoseDetector detector(defaultModelDirectory(), variant, variant);
+            auto detector = variant ? NeuralHandPoseDetector(defaultModelDirectory(), *variant, *variant)
+                                    : NeuralHandPoseDetector(defaultModelDirectory());
             auto start = Clock::now();
             auto sequence = detector.makeSequence();
             auto hands = detector.detect(*frame, 1, *sequence);
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
             }
             nlohmann::ordered_json line = {
                 {"image", path},
-                {"model", variant == HandModelVariant::lite ? "lite" : "full"},
+                {"model", !variant ? "palm full, landmark lite" : *variant == HandModelVariant::lite ? "lite" : "full"},
                 {"runs", runs},
                 {"hands", handList},
                 {"palmMs", toJson(summarize(palm))},

@@ -15,11 +15,14 @@ namespace nn {
 class GraphRunner;
 }
 
-/// Which size of the two models to run. The lite pair is the default: on one core
-/// a followed hand costs about 3 ms with the lite landmark model against about 6.5 ms
-/// with the full one, and a frame with palm detection about 10 ms against 17 ms
-/// (bench/handpose_bench), which keeps a 30 frames-per-second camera far from dropping
-/// frames while the lite models still place the joints well on hands at arm's length.
+/// Which size of each model to run. The default pair is the full palm detector with
+/// the lite landmark model (bench/handpose_bench, one core, with other work on the
+/// machine): the landmark model runs on every frame, and the lite one takes about
+/// 3.5 ms against 7 ms for the full one while placing the joints as well on the test
+/// photos; the palm detector only runs while no hand is followed, and there the full
+/// one (about 9.5 ms against 7.7 ms) still finds a hand at half the size in the frame
+/// (scores 0.75 to 0.96 where the lite one falls to 0.15 to 0.45 and misses it), which
+/// is how a hand looks at arm's length from a laptop camera.
 enum class HandModelVariant { lite, full };
 
 /// Time the last detection spent in each stage, in milliseconds.
@@ -36,7 +39,7 @@ struct HandDetectionTimings {
 class NeuralHandPoseDetector final : public HandPoseDetector {
 public:
     explicit NeuralHandPoseDetector(std::filesystem::path modelDirectory,
-                                    HandModelVariant palmModel = HandModelVariant::lite,
+                                    HandModelVariant palmModel = HandModelVariant::full,
                                     HandModelVariant landmarkModel = HandModelVariant::lite);
     ~NeuralHandPoseDetector() override;
 

@@ -219,7 +219,7 @@ TEST(HandModelErrorTest, MissingModelsGiveAClearErrorEveryFrame) {
         detector.prepare();
         FAIL() << "no error";
     } catch (const HandPoseDetectorError& error) {
-        EXPECT_NE(std::string(error.what()).find("palm_detection_lite.tflite"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("palm_detection_full.tflite"), std::string::npos) << error.what();
     }
 }
 
