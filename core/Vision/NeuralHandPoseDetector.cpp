@@ -221,7 +221,13 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
     std::vector<HandObservation> observations;
     for (std::size_t index : order) {
         const auto& hand = hands[index];
-        state->followed.push_back(handregion::handRegionFromLandmarks(hand.points));
+        const RotatedRect next = handregion::handRegionFromLandmarks(hand.points);
+        // Two crops that drifted onto the same hand: keep the surer one.
+        const bool duplicate = std::any_of(state->followed.begin(), state->followed.end(), [&](const RotatedRect& other) {
+            return regionOverlap(next, other) > kSameHandOverlap;
+        });
+        if (duplicate) continue;
+        state->followed.push_back(next);
         HandObservation observation;
         const auto confidence = static_cast<float>(hand.presence);
         for (std::size_t i = 0; i < kHandJointCount; ++i) {

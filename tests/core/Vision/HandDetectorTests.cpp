@@ -150,6 +150,11 @@ TEST_F(HandDetectorTest, TwoHandsAreReportedUpToTheMaximum) {
     EXPECT_EQ(detector_->detect(frame, 2, *sequence).size(), 2u);
     EXPECT_FALSE(detector_->lastTimings().ranPalmDetection);
     EXPECT_EQ(detectOnce(frame).size(), 1u);
+
+    // One hand with room for two: the palm found again on later frames is the hand already followed.
+    const auto single = photo("nocurl");
+    auto other = detector_->makeSequence();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(detector_->detect(single, 2, *other).size(), 1u) << "frame " << i;
 }
 
 TEST_F(HandDetectorTest, PicturesWithoutHandsYieldNone) {
