@@ -33,7 +33,11 @@ inline void saveScreenshot(const QImage& image, const std::string& name) {
 /// Lays the widget out at its size, renders it on white and writes the picture.
 inline QImage renderWidget(QWidget& widget, const std::string& name = {}, QColor background = Qt::white) {
     widget.ensurePolished();
+    // Widgets that were never shown have not laid out their children yet: do it from the top down.
     if (auto* layout = widget.layout()) layout->activate();
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (auto* layout = child->layout()) layout->activate();
+    }
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(background);

@@ -1,0 +1,149 @@
+#include "Features/CameraPreview/CameraPreviewView.h"
+
+#include <array>
+#include <optional>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "App/AppLifecycleManager.h"
+#include "Features/Common/Color.h"
+#include "Features/Common/Fonts.h"
+
+namespace vanto {
+
+namespace {
+
+using J = HandJointName;
+
+constexpr double kJointDotDiameter = 6;
+constexpr float kConfidentJoint = 0.7f;
+constexpr double kCornerRadius = 12;
+
+const std::array<std::vector<J>, 6> kChains = {{
+    {J::wrist, J::thumbCMC, J::thumbMP, J::thumbIP, J::thumbTip},
+    {J::wrist, J::indexMCP, J::indexPIP, J::indexDIP, J::indexTip},
+    {J::wrist, J::middleMCP, J::middlePIP, J::middleDIP, J::middleTip},
+    {J::wrist, J::ringMCP, J::ringPIP, J::ringDIP, J::ringTip},
+    {J::wrist, J::littleMCP, J::littlePIP, J::littleDIP, J::littleTip},
+    {J::indexMCP, J::middleMCP, J::ringMCP, J::littleMCP},
+}};
+
+/// The second row: backdrop, region outline and either the skeleton or the placeholder text.
+class SkeletonCanvas : public QWidget {
+public:
+    SkeletonCanvas(QPointer<AppLifecycleManager> appState, QWidget* parent)
+        : QWidget(parent), appState_(std::move(appState)) {
+        setFixedHeight(CameraPreviewView::kCanvasHeightPixels);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!appState_) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QSizeF canvas = size();
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(QPointF(0, 0), canvas).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                             kCornerRadius);
+        QColor backdrop = Color::hex("171717");
+        backdrop.setAlphaF(0.04f);
+        painter.fillPath(frame, backdrop);
+
+        QPen dashed(Color::hex("BBBBBB"), 1);
+        dashed.setDashPattern({4, 4});
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(CameraPreviewView::activeRegionRect(appState_->settings(), canvas));
+
+        if (const auto& hand = appState_->primaryHand()) {
+            painter.setPen(QPen(Color::hex("171717"), 2));
+            for (const QLineF& bone : CameraPreviewView::boneSegments(*hand, canvas)) painter.drawLine(bone);
+            painter.setPen(Qt::NoPen);
+            hand->joints.forEach([&](const HandJoint& joint) {
+                painter.setBrush(CameraPreviewView::jointColor(joint));
+                painter.drawEllipse(CameraPreviewView::jointPosition(joint, canvas), kJointDotDiameter / 2,
+                                    kJointDotDiameter / 2);
+            });
+        } else {
+            painter.setPen(Color::hex("999999"));
+            painter.setFont(Fonts::system(13));
+            painter.drawText(rect(), Qt::AlignCenter, "Place hand in camera view");
+        }
+        painter.setPen(QPen(Color::hex("EAEAEA"), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(frame);
+    }
+
+private:
+    QPointer<AppLifecycleManager> appState_;
+};
+
+}  // namespace
+
+CameraPreviewView::CameraPreviewView(AppLifecycleManager& appState, QWidget* parent)
+    : QWidget(parent), appState_(&appState) {
+    setObjectName("CameraPreviewView");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#CameraPreviewView { background: white; border: 1px solid #EAEAEA; border-radius: 16px; }");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout();
+    auto* titleLabel = new QLabel("Hand Pose Skeleton", this);
+    titleLabel->setFont(Fonts::system(14, QFont::DemiBold));
+    header->addWidget(titleLabel);
+    header->addStretch();
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setFont(Fonts::system(12, QFont::Medium));
+    header->addWidget(statusLabel_);
+    layout->addLayout(header);
+    canvas_ = new SkeletonCanvas(appState_, this);
+    layout->addWidget(canvas_);
+
+    connect(&appState, &AppLifecycleManager::primaryHandChanged, this, &CameraPreviewView::refresh);
+    connect(&appState, &AppLifecycleManager::settingsChanged, this, &CameraPreviewView::refresh);
+    refresh();
+}
+
+void CameraPreviewView::refresh() {
+    if (!appState_) return;
+    const bool tracked = appState_->primaryHand().has_value();
+    statusLabel_->setText(tracked ? "Tracked" : "No Hand");
+    statusLabel_->setStyleSheet("color: " + (tracked ? Color::systemGreen() : Color::hex("777777")).name() + ";");
+    canvas_->update();
+}
+
+QPointF CameraPreviewView::jointPosition(const HandJoint& joint, QSizeF canvas) {
+    return {canvas.width() * joint.x, canvas.height() * (1 - joint.y)};
+}
+
+std::vector<QLineF> CameraPreviewView::boneSegments(const HandSkeleton& skeleton, QSizeF canvas) {
+    std::vector<QLineF> segments;
+    for (const auto& chain : kChains) {
+        std::optional<QPointF> previous;
+        for (J name : chain) {
+            const HandJoint* joint = skeleton.joints.find(name);
+            if (!joint) continue;
+            const QPointF point = jointPosition(*joint, canvas);
+            if (previous) segments.emplace_back(*previous, point);
+            previous = point;
+        }
+    }
+    return segments;
+}
+
+QRectF CameraPreviewView::activeRegionRect(const VantoSettings& settings, QSizeF canvas) {
+    return {canvas.width() * settings.activeRegionX, canvas.height() * settings.activeRegionY,
+            canvas.width() * settings.activeRegionWidth, canvas.height() * settings.activeRegionHeight};
+}
+
+QColor CameraPreviewView::jointColor(const HandJoint& joint) {
+    return joint.confidence > kConfidentJoint ? Color::systemGreen() : Color::systemOrange();
+}
+
+}  // namespace vanto

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocalSocket>
+#include <QMainWindow>
+#include <QTimer>
+
+#include "App/AppDelegate.h"
+#include "App/MainWindowAccessor.h"
+#include "App/RootView.h"
+#include "App/VantoApp.h"
+#include "Features/AppSwitcher/FloatingAppSwitcherView.h"
+#include "Features/CameraPreview/CameraPreviewView.h"
+#include "Platform/SingleInstance.h"
+#include "app/ShellTestSupport.h"
+
+namespace vanto {
+namespace {
+
+class MainWindowTests : public ::testing::Test, protected testing::ShellFixture {
+protected:
+    /// The main window as the application builds it, shown, with its window reported.
+    QMainWindow& window() {
+        if (!window_) {
+            window_ = std::make_unique<QMainWindow>();
+            root_ = new RootView(appState());
+            window_->setCentralWidget(root_);
+            window_->resize(1100, 720);
+            window_->show();
+            QCoreApplication::processEvents();
+        }
+        return *window_;
+    }
+    RootView& root() {
+        window();
+        return *root_;
+    }
+    QString detailTitle() {
+        auto* label = root().detailView()->findChild<QLabel*>("PaneTitle");
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<QMainWindow> window_;
+    RootView* root_ = nullptr;
+};
+
+TEST_F(MainWindowTests, SidebarSectionsFollowTheSelectedSection) {
+    testing::renderWidget(window(), "app/main-window-overview");
+    EXPECT_EQ(window().minimumSizeHint().expandedTo(window().minimumSize()).width() >= 840, true);
+    EXPECT_EQ(root().minimumSize(), QSize(840, 580));
+    QListWidget& list = *root().sectionList();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(0)->text(), "Overview");
+    EXPECT_EQ(list.item(1)->text(), "Gestures");
+    EXPECT_EQ(list.item(2)->text(), "Settings");
+    EXPECT_EQ(list.currentRow(), 0);
+    EXPECT_EQ(detailTitle(), "Overview");
+
+    list.setCurrentRow(1);
+    EXPECT_EQ(appState().selectedNav(), NavigationSection::gestures);
+    EXPECT_EQ(detailTitle(), "Gestures");
+    testing::renderWidget(window(), "app/main-window-gestures");
+    appState().openDashboard();
+    EXPECT_EQ(list.currentRow(), 0);
+    EXPECT_EQ(detailTitle(), "Overview");
+}
+
+TEST_F(MainWindowTests, FooterReflectsOnlyTheTrackingSwitch) {
+    root();
+    EXPECT_EQ(root().footerLabel()->text(), "Paused");
+    appState().editSettings([](VantoSettings& settings) {
+        settings.isTrackingEnabled = true;
+        settings.isPaused = true;
+    });
+    EXPECT_EQ(root().footerLabel()->text(), "Tracking Active");
+}
+
+TEST_F(MainWindowTests, ClosingOnlyHidesTheWindowAndOpenDashboardBringsItBack) {
+    QMainWindow& main = window();
+    EXPECT_EQ(appState().mainWindow(), &main);
+    EXPECT_TRUE(MainWindowDelegate::hasDelegate(main));
+    root().sectionList()->setCurrentRow(2);
+    EXPECT_FALSE(main.close());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(appState().mainWindow(), &main);
+    appState().openDashboard();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(appState().selectedNav(), NavigationSection::dashboard);
+}
+
+TEST_F(MainWindowTests, AWindowWithItsOwnDelegateKeepsIt) {
+    QWidget other;
+    other.setProperty("vantoWindowDelegate", QVariant::fromValue<QObject*>(&other));
+    EXPECT_FALSE(MainWindowDelegate::installIfAbsent(other));
+    other.show();
+    EXPECT_TRUE(other.close());
+}
+
+TEST_F(MainWindowTests, CameraPreviewSitsInTheBottomRightCornerWhileTheSettingSaysSo) {
+    root();
+    EXPECT_FALSE(root().cameraPreview()->isVisible());
+    appState().editSettings([](VantoSettings& settings) { settings.showCameraPreview = true; });
+    CameraPreviewView& preview = *root().cameraPreview();
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_EQ(preview.width(), 300);
+    EXPECT_EQ(preview.geometry().right() + 1, root().width() - 24);
+    EXPECT_EQ(preview.geometry().bottom() + 1, root().height() - 24);
+    root().sectionList()->setCurrentRow(2);
+    EXPECT_TRUE(preview.isVisible());
+    testing::renderWidget(window(), "app/main-window-camera-preview");
+}
+
+TEST_F(MainWindowTests, SwitcherOverlayClosesOnABackdropTapButNotOnATapInside) {
+    root();
+    appState().setShowFloatingAppSwitcher(true);
+    QWidget* backdrop = root().switcherOverlay();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->geometry(), root().rect());
+    FloatingAppSwitcherView* switcher = root().switcher();
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->width(), 480);
+    testing::sendMouse(*switcher, QEvent::MouseButtonPress, {240, 10});
+    EXPECT_TRUE(appState().showFloatingAppSwitcher());
+    testing::sendMouse(*backdrop, QEvent::MouseButtonPress, {5, 5});
+    EXPECT_FALSE(appState().showFloatingAppSwitcher());
+    EXPECT_EQ(root().switcherOverlay(), nullptr);
+}
+
+TEST_F(MainWindowTests, SheetsFollowTheirFlagsAndClosingOneClearsIt) {
+    root();
+    appState().setCalibrating(true);
+    ASSERT_NE(root().calibrationSheet(), nullptr);
+    EXPECT_TRUE(root().calibrationSheet()->isVisible());
+    root().calibrationSheet()->reject();
+    EXPECT_FALSE(appState().isCalibrating());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root().calibrationSheet(), nullptr);
+
+    appState().setOnboardingPresented(true);
+    ASSERT_NE(root().onboardingSheet(), nullptr);
+    appState().setOnboardingPresented(false);
+    EXPECT_EQ(root().onboardingSheet(), nullptr);
+}
+
+TEST(SingleInstanceTests, ASecondLaunchReachesTheFirstAndAskesItToReopen) {
+    testing::widgetApplication();
+    testing::TemporaryDirectory config;
+    testing::ScopedEnvironment environment("XDG_CONFIG_HOME", config.path().c_str());
+    const QString name = SingleInstance::defaultServerName();
+    SingleInstance first(name);
+    EXPECT_FALSE(first.notifyRunningInstance());
+    int reopened = 0;
+    ASSERT_TRUE(first.listen([&] { ++reopened; }));
+
+    SingleInstance second(name);
+    EXPECT_TRUE(second.notifyRunningInstance());
+    for (int i = 0; i < 200 && reopened == 0; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(reopened, 1);
+
+    // A stranger's bytes do nothing.
+    QLocalSocket stranger;
+    stranger.connectToServer(name);
+    ASSERT_TRUE(stranger.waitForConnected(1000));
+    stranger.write("open /etc/passwd\n");
+    stranger.waitForBytesWritten(1000);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(reopened, 1);
+}
+
+}  // namespace
+}  // namespace vanto
