@@ -3,6 +3,9 @@
 #include <stdexcept>
 
 #include "App/IdleInhibitor.h"
+#include "Camera/CameraManager.h"
+#include "Camera/CameraPermissionManager.h"
+#include "Input/AccessibilityPermissionManager.h"
 #include "Features/Pointer/PointerOverlayController.h"
 #include "Gestures/GestureRecognizer.h"
 #include "Input/CursorController.h"
@@ -47,12 +50,23 @@ const VisionConfiguration CoordinatorServices::kVisionConfiguration{
 CoordinatorServices CoordinatorServices::live() {
     CoordinatorServices services;
     services.loadSettings = [] { return VantoSettings::load(); };
+    services.useCamera(CameraManager::shared());
+    services.isCameraAuthorized = [] { return CameraPermissionManager::shared().isAuthorized(); };
+    services.requestCameraAccess = [] { return CameraPermissionManager::shared().requestAccess(); };
+    services.isAccessibilityTrusted = [] { return AccessibilityPermissionManager::shared().isTrusted(); };
     services.useHandPoseService(std::make_shared<HandPoseService>(kVisionConfiguration));
     services.useRecognizer(GestureRecognizer::shared());
     services.useInputControllers();
     services.usePointerPanel();
     services.idleInhibitor = makeDesktopIdleInhibitor();
     return services;
+}
+
+void CoordinatorServices::useCamera(CameraFrameProvider& camera) {
+    setFrameHandler = [&camera](FrameHandler handler) { camera.setFrameHandler(std::move(handler)); };
+    startCapture = [&camera] { camera.startCapture(); };
+    stopCapture = [&camera] { camera.stopCapture(); };
+    isCaptureRunning = [&camera] { return camera.isRunning(); };
 }
 
 void CoordinatorServices::useHandPoseService(std::shared_ptr<HandPoseService> service) {

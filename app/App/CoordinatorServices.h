@@ -12,6 +12,7 @@
 
 namespace vanto {
 
+class CameraFrameProvider;
 class GestureRecognizer;
 class HandPoseService;
 class IdleInhibitor;
@@ -34,6 +35,8 @@ struct CoordinatorServices {
     /// The hand-pose service of the process: one hand, joints under 0.4 confidence dropped.
     static const VisionConfiguration kVisionConfiguration;
 
+    /// Capture through `camera`, which must outlive the coordinator.
+    void useCamera(CameraFrameProvider& camera);
     /// Detection through `service` (kept alive by these calls).
     void useHandPoseService(std::shared_ptr<HandPoseService> service);
     /// Recognition through `recognizer`, which must outlive the coordinator.
