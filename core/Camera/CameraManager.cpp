@@ -81,7 +81,8 @@ void CameraManager::startOnSessionQueue() {
     stopOnSessionQueue();
 
     // The first node that opens as a capture device wins. Nodes that cannot be opened
-    // are passed over; when no camera opens, the first such failure is the answer.
+    // are passed over; when no camera opens, the first failure of a node that exists as a
+    // video device (no permission, busy, ...) is the answer.
     std::unique_ptr<VideoDevice> device;
     std::optional<CameraError> openFailure;
     for (const auto& path : devices_->devicePaths()) {
@@ -92,7 +93,9 @@ void CameraManager::startOnSessionQueue() {
                 break;
             }
         } catch (const CameraError& error) {
-            if (!openFailure) openFailure = error;
+            const bool noSuchDevice = error.code() == ENOENT || error.code() == ENODEV || error.code() == ENXIO ||
+                                      error.code() == ENOTTY;
+            if (!openFailure && !noSuchDevice) openFailure = error;
         }
     }
     if (!device) {

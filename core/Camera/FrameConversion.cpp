@@ -34,14 +34,17 @@ const FormatInfo* formatInfo(std::uint32_t pixelFormat) {
 
 inline std::uint8_t clampByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
-// BT.601, limited range, fixed point (8 fractional bits).
-inline void yuvToBGRA(int y, int u, int v, std::uint8_t* out) {
+// BT.601, limited range, fixed point (8 fractional bits). The chroma terms are shared by a pixel pair.
+struct Chroma {
+    int blue, green, red;
+    Chroma(int u, int v) : blue(516 * (u - 128)), green(-100 * (u - 128) - 208 * (v - 128)), red(409 * (v - 128)) {}
+};
+
+inline void yuvToBGRA(int y, const Chroma& chroma, std::uint8_t* out) {
     const int c = 298 * (y - 16) + 128;
-    const int d = u - 128;
-    const int e = v - 128;
-    out[0] = clampByte((c + 516 * d) >> 8);
-    out[1] = clampByte((c - 100 * d - 208 * e) >> 8);
-    out[2] = clampByte((c + 409 * e) >> 8);
+    out[0] = clampByte((c + chroma.blue) >> 8);
+    out[1] = clampByte((c + chroma.green) >> 8);
+    out[2] = clampByte((c + chroma.red) >> 8);
     out[3] = 255;
 }
 
@@ -65,10 +68,11 @@ void convertRow(std::uint32_t pixelFormat, const std::uint8_t* in, std::uint8_t*
             const int y0 = yFirst ? 0 : 1, u = yFirst ? 1 : 0, y1 = yFirst ? 2 : 3, v = yFirst ? 3 : 2;
             int x = 0;
             for (; x + 1 < width; x += 2, in += 4, out += 8) {
-                yuvToBGRA(in[y0], in[u], in[v], out);
-                yuvToBGRA(in[y1], in[u], in[v], out + 4);
+                const Chroma chroma(in[u], in[v]);
+                yuvToBGRA(in[y0], chroma, out);
+                yuvToBGRA(in[y1], chroma, out + 4);
             }
-            if (x < width) yuvToBGRA(in[y0], in[u], in[v], out);  // odd width: the last pair is half used
+            if (x < width) yuvToBGRA(in[y0], Chroma(in[u], in[v]), out);  // odd width: the last pair is half used
             break;
         }
         case V4L2_PIX_FMT_BGR24:

@@ -126,7 +126,11 @@ public:
         for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
             if (it->is_regular_file(error) && isImageFile(it->path())) files.push_back(it->path());
         }
-        if (error) throw CameraError::fromErrno("Cannot read the replay folder", path, error.value());
+        // Replay errors carry ENODATA, so that the camera reports them instead of "No camera found.".
+        if (error) {
+            throw CameraError(CameraError::kDeviceDomain, ENODATA,
+                              "Cannot read the replay folder " + path + ": " + error.message());
+        }
         std::sort(files.begin(), files.end());
         // The first readable image sets the size that the device reports.
         while (!files.empty()) {
@@ -135,7 +139,7 @@ public:
             }
             files.erase(files.begin());
         }
-        throw CameraError(CameraError::kDeviceDomain, ENOENT, "No images to replay in " + path + ".");
+        throw CameraError(CameraError::kDeviceDomain, ENODATA, "No images to replay in " + path + ".");
     }
 
 private:

@@ -228,11 +228,13 @@ private:
 
 class V4L2DeviceSystem final : public VideoDeviceSystem {
 public:
+    explicit V4L2DeviceSystem(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
     std::vector<std::string> devicePaths() override {
         std::vector<std::pair<int, std::string>> numbered;
         static const std::regex kVideoNode("video([0-9]+)");
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
             std::smatch match;
             const std::string name = entry.path().filename().string();
             if (std::regex_match(name, match, kVideoNode)) numbered.emplace_back(std::stoi(match[1]), entry.path());
@@ -256,10 +258,15 @@ public:
         }
         return std::make_unique<V4L2VideoDevice>(path, fd, wakeFd);
     }
+
+private:
+    std::filesystem::path folder_;
 };
 
 }  // namespace
 
-std::shared_ptr<VideoDeviceSystem> makeV4L2DeviceSystem() { return std::make_shared<V4L2DeviceSystem>(); }
+std::shared_ptr<VideoDeviceSystem> makeV4L2DeviceSystem(std::filesystem::path deviceFolder) {
+    return std::make_shared<V4L2DeviceSystem>(std::move(deviceFolder));
+}
 
 }  // namespace vanto

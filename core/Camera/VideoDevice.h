@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ public:
 };
 
 /// The machine's V4L2 devices (`/dev/video*` in numeric order), opened through libv4l2.
-std::shared_ptr<VideoDeviceSystem> makeV4L2DeviceSystem();
+std::shared_ptr<VideoDeviceSystem> makeV4L2DeviceSystem(std::filesystem::path deviceFolder = "/dev");
 
 /// The device system the application uses: a replay of the image folder named by
 /// `VANTO_CAMERA_REPLAY` when that is set and not empty, else the V4L2 devices.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <latch>
 
 #include "core/Camera/FakeVideoDevice.h"
+#include "support/TemporaryDirectory.h"
 
 namespace vanto {
 namespace {
@@ -246,6 +248,41 @@ TEST_F(CameraManagerTest, StartAndStopFromManyThreads) {
         feeder.join();
     }
     EXPECT_EQ(node->openCount(), node->closeCount());  // destruction stops and closes
+}
+
+}  // namespace
+}  // namespace vanto
+
+namespace vanto {
+namespace {
+
+// The V4L2 back end on a folder standing in for /dev: nodes in numeric order, and files that
+// are no capture devices are passed over.
+TEST(V4L2DeviceSystemTest, ListsVideoNodesInNumericOrderAndPassesOverNonDevices) {
+    testing::TemporaryDirectory dev;
+    for (const char* name : {"video10", "video2", "video0", "videox", "vbi0"}) std::ofstream(dev / name) << "";
+    auto devices = makeV4L2DeviceSystem(dev.path());
+    const auto paths = devices->devicePaths();
+    EXPECT_EQ(paths, (std::vector<std::string>{(dev / "video0").string(), (dev / "video2").string(),
+                                               (dev / "video10").string()}));
+    EXPECT_TRUE(devices->isAccessible(paths[0]));
+    for (const auto& [name, message] : {std::pair{"video0", "Inappropriate ioctl for device"},
+                                        std::pair{"video7", "No such file or directory"}}) {
+        try {
+            devices->open((dev / name).string());
+            ADD_FAILURE() << "expected an error";
+        } catch (const CameraError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open " + (dev / name).string() + ": " + message);
+        }
+    }
+    // Nodes that are no video devices do not hide that there is no camera.
+    CameraManager camera(devices);
+    try {
+        camera.startCapture();
+        ADD_FAILURE() << "expected an error";
+    } catch (const CameraError& error) {
+        EXPECT_EQ(error.code(), CameraError::kNoCameraCode);
+    }
 }
 
 }  // namespace

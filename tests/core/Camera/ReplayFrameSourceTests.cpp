@@ -106,6 +106,14 @@ TEST_F(ReplayTest, AFolderWithoutImagesCannotStart) {
         EXPECT_EQ(std::string(error.what()), "No images to replay in " + empty.path().string() + ".");
     }
     EXPECT_FALSE(source.isRunning());
+
+    ReplayFrameSource missing(empty / "missing");
+    try {
+        missing.startCapture();
+        FAIL() << "expected an error";
+    } catch (const CameraError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot read the replay folder", 0), 0u) << error.what();
+    }
 }
 
 TEST_F(ReplayTest, TheEnvironmentVariableSelectsTheReplay) {
