@@ -9,11 +9,13 @@
 
 namespace vanto {
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+AppDelegate::AppDelegate(AppLifecycleManager* appState, QObject* parent) : QObject(parent), appState_(appState) {}
 AppDelegate::~AppDelegate() = default;
 
+AppLifecycleManager& AppDelegate::appState() { return appState_ ? *appState_ : AppLifecycleManager::shared(); }
+
 void AppDelegate::applicationDidFinishLaunching() {
-    AppLifecycleManager& appState = AppLifecycleManager::shared();
+    AppLifecycleManager& appState = this->appState();
     MenuBarController& menuBar = MenuBarController::shared();
     menuBar.setupStatusItem(
         appState, [&appState] { appState.openDashboard(); },
@@ -22,19 +24,24 @@ void AppDelegate::applicationDidFinishLaunching() {
             appState.setCalibrating(true);
         });
     // Without an X11 session (or XInput 2) there is no global hotkey; launching goes on.
-    hotkeyMonitor_ = GlobalHotkeyMonitor::install(&AppDelegate::handleEmergencyHotkey, this);
+    installEmergencyHotkey();
+}
+
+bool AppDelegate::installEmergencyHotkey() {
+    hotkeyMonitor_ = GlobalHotkeyMonitor::install([this] { handleEmergencyHotkey(); }, this);
+    return hotkeyMonitor_ != nullptr;
 }
 
 void AppDelegate::handleEmergencyHotkey() {
     if (QGuiApplication::focusWindow() != nullptr) return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { AppLifecycleManager::shared().togglePause(); });
+    QTimer::singleShot(0, this, [this] { appState().togglePause(); });
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool) {
-    AppLifecycleManager::shared().openDashboard();
+    appState().openDashboard();
     return true;
 }
 
-void AppDelegate::applicationWillTerminate() { AppLifecycleManager::shared().prepareForTermination(); }
+void AppDelegate::applicationWillTerminate() { appState().prepareForTermination(); }
 
 }  // namespace vanto

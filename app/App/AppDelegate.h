@@ -6,6 +6,7 @@
 
 namespace vanto {
 
+class AppLifecycleManager;
 class GlobalHotkeyMonitor;
 
 /// The application's answers to its lifecycle moments: at launch the tray item and the global
@@ -14,7 +15,8 @@ class GlobalHotkeyMonitor;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject* parent = nullptr);
+    /// Acts on the given state object; without one, on `AppLifecycleManager::shared()`.
+    explicit AppDelegate(AppLifecycleManager* appState = nullptr, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     /// Sets up the tray item with its popover and installs the global hotkey (when the session
@@ -25,14 +27,19 @@ public:
     /// Stops capture and releases held mouse buttons before the process ends.
     void applicationWillTerminate();
 
+    /// Installs the global Alt+Escape monitor; false where there is none (not X11).
+    bool installEmergencyHotkey();
     /// The hotkey's action: toggles the pause on a later turn of the event loop, unless one of
     /// this application's windows has the keyboard (the popover's and the dashboard's buttons
     /// serve there).
-    static void handleEmergencyHotkey();
+    void handleEmergencyHotkey();
 
     GlobalHotkeyMonitor* hotkeyMonitor() const { return hotkeyMonitor_.get(); }
 
 private:
+    AppLifecycleManager& appState();
+
+    AppLifecycleManager* appState_;
     std::unique_ptr<GlobalHotkeyMonitor> hotkeyMonitor_;
 };
 

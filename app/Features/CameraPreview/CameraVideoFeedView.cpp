@@ -1,0 +1,69 @@
+#include "Features/CameraPreview/CameraVideoFeedView.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "Camera/CameraManager.h"
+
+namespace vanto {
+
+CameraVideoFeedView::CameraVideoFeedView(QWidget* parent)
+    : CameraVideoFeedView([] { return CameraManager::shared().latestPreviewFrame(); }, parent) {}
+
+CameraVideoFeedView::CameraVideoFeedView(FrameSource source, QWidget* parent)
+    : QWidget(parent), source_(std::move(source)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    timer_.setInterval(kRefreshIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (refreshFrame()) update();
+    });
+}
+
+QImage CameraVideoFeedView::mirroredImage(const PixelBuffer& buffer) {
+    if (!buffer.isValid()) return {};
+    // BGRA bytes are Qt's 32-bit ARGB on a little-endian machine; the view keeps the frame's pixels.
+    const QImage frame(buffer.pixels->data(), buffer.width, buffer.height, static_cast<qsizetype>(buffer.bytesPerRow),
+                       QImage::Format_ARGB32);
+    return frame.mirrored(true, false);
+}
+
+QRectF CameraVideoFeedView::aspectFillRect(QSizeF image, QSizeF view) {
+    if (image.isEmpty()) return QRectF(QPointF(0, 0), view);
+    const double scale = std::max(view.width() / image.width(), view.height() / image.height());
+    const QSizeF scaled = image * scale;
+    return {(view.width() - scaled.width()) / 2, (view.height() - scaled.height()) / 2, scaled.width(),
+            scaled.height()};
+}
+
+bool CameraVideoFeedView::refreshFrame() {
+    const std::optional<PreviewFrame> frame = source_ ? source_() : std::nullopt;
+    if (!frame || (shownSequence_ && *shownSequence_ == frame->sequence)) return false;
+    QImage image = mirroredImage(frame->buffer);
+    if (image.isNull()) return false;
+    shownSequence_ = frame->sequence;
+    picture_ = std::move(image);
+    return true;
+}
+
+void CameraVideoFeedView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (picture_.isNull()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(rect());
+    painter.drawImage(aspectFillRect(picture_.size(), size()), picture_);
+}
+
+void CameraVideoFeedView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (refreshFrame()) update();
+    timer_.start();
+}
+
+void CameraVideoFeedView::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace vanto

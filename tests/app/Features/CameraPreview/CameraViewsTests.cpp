@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "Features/CameraPreview/CameraPreviewView.h"
+#include "Features/CameraPreview/CameraVideoFeedView.h"
+#include "Features/Common/Color.h"
+#include "app/ShellTestSupport.h"
+
+namespace vanto {
+namespace {
+
+HandJoint joint(HandJointName name, double x, double y, float confidence = 0.9f) {
+    return HandJoint{name, x, y, confidence};
+}
+
+TEST(CameraPreviewViewTests, PlacesJointsRegionAndBonesOnTheCanvasWithoutMirroring) {
+    const QSizeF canvas(268, 240);
+    EXPECT_EQ(CameraPreviewView::jointPosition(joint(HandJointName::wrist, 0.25, 0.75), canvas), QPointF(67, 60));
+    EXPECT_EQ(CameraPreviewView::activeRegionRect(VantoSettings{}, canvas),
+              QRectF(QPointF(40.2, 36), QPointF(227.8, 204)));
+
+    HandSkeleton twoJoints;
+    twoJoints.joints.insert(joint(HandJointName::wrist, 0.5, 0.0));
+    twoJoints.joints.insert(joint(HandJointName::indexTip, 0.5, 1.0));
+    const auto single = CameraPreviewView::boneSegments(twoJoints, canvas);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], QLineF(134, 240, 134, 0));
+
+    HandSkeleton ring;
+    ring.joints.insert(joint(HandJointName::ringMCP, 0.1, 0.1));
+    ring.joints.insert(joint(HandJointName::ringDIP, 0.3, 0.3));
+    ring.joints.insert(joint(HandJointName::ringTip, 0.4, 0.4));
+    const auto bones = CameraPreviewView::boneSegments(ring, {100, 100});
+    ASSERT_EQ(bones.size(), 2u);  // MCP to DIP over the missing PIP, then DIP to tip; the palm line has one joint
+    EXPECT_EQ(bones[0], QLineF(10, 90, 30, 70));
+
+    EXPECT_EQ(CameraPreviewView::jointColor(joint(HandJointName::wrist, 0, 0, 0.71f)), Color::systemGreen());
+    EXPECT_EQ(CameraPreviewView::jointColor(joint(HandJointName::wrist, 0, 0, 0.7f)), Color::systemOrange());
+}
+
+class CameraPanelTests : public ::testing::Test, protected testing::ShellFixture {};
+
+TEST_F(CameraPanelTests, ShowsTheTrackedHandOrThePlaceholder) {
+    CameraPreviewView view(appState());
+    view.setFixedWidth(300);
+    view.adjustSize();
+    testing::renderWidget(view, "camera/preview-no-hand");
+    EXPECT_EQ(view.canvas()->height(), 240);
+}
+
+TEST(CameraVideoFeedViewTests, ShowsTheNewestFrameMirroredAndAspectFilled) {
+    testing::widgetApplication();
+    // A 4 × 2 frame: left half red, right half blue.
+    PixelBuffer frame = PixelBuffer::filled(4, 2, 0, 0, 255);
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(*frame.pixels);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 2; x < 4; ++x) {
+            std::uint8_t* pixel = pixels->data() + y * 16 + x * 4;
+            pixel[0] = 255;
+            pixel[2] = 0;
+        }
+    }
+    frame.pixels = pixels;
+    std::optional<PreviewFrame> latest;
+    int reads = 0;
+    CameraVideoFeedView view(
+        [&] {
+            ++reads;
+            return latest;
+        },
+        nullptr);
+    EXPECT_FALSE(view.refreshFrame());  // no frame yet
+    latest = PreviewFrame{frame, 1};
+    EXPECT_TRUE(view.refreshFrame());
+    EXPECT_FALSE(view.refreshFrame());  // the same frame is not taken twice
+    EXPECT_EQ(view.picture().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(view.picture().pixelColor(3, 0), QColor(Qt::red));
+
+    view.resize(200, 200);
+    const QImage drawn = testing::renderWidget(view, "camera/feed-mirrored");
+    EXPECT_EQ(drawn.pixelColor(20, 200).blue(), 255);   // the user's right is on the right of the picture
+    EXPECT_EQ(drawn.pixelColor(380, 200).red(), 255);
+    EXPECT_EQ(CameraVideoFeedView::aspectFillRect({640, 480}, {300, 300}), QRectF(-50, 0, 400, 300));
+    EXPECT_EQ(CameraVideoFeedView::aspectFillRect({1280, 720}, {400, 300}), QRectF(-66.66666666666666, 0, 533.3333333333334, 300));
+}
+
+}  // namespace
+}  // namespace vanto
