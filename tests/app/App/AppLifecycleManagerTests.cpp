@@ -283,6 +283,22 @@ TEST_F(AppLifecycleManagerTests, ToggleTrackingSavesAndStartsThenStopsTheSession
                                         "releaseHeldButtons"}));
 }
 
+TEST_F(AppLifecycleManagerTests, StopWithoutASessionStillReleasesHidesAndResets) {
+    engine_.stored.isTrackingEnabled = false;
+    engine_.stored.isPaused = true;
+    auto& manager = make();
+    manager.togglePause();
+    manager.togglePause();  // paused again, nothing running
+    EXPECT_EQ(manager.trackingState(), TrackingState::paused);
+    engine_.calls.clear();
+    manager.stopTrackingSession();
+    settle();
+    EXPECT_EQ(engine_.callLog(), (std::vector<std::string>{"stopCapture", "resetSequence", "releaseHeldButtons",
+                                                           "hidePointer", "halt", "releaseHeldButtons"}));
+    EXPECT_EQ(manager.trackingState(), TrackingState::ready);
+    EXPECT_TRUE(engine_.inhibitorCalls.empty()) << "no activity was held";
+}
+
 TEST_F(AppLifecycleManagerTests, StartOutcomes) {
     struct Case {
         bool cameraAuthorized;
