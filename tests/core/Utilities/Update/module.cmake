@@ -1,0 +1,9 @@
+# The updater's tests run a loopback HTTP server and build zip archives by hand.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VANTO_TEST_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(VANTO_TEST_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+file(GLOB vanto_update_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*Tests.cpp)
+foreach(test_file IN LISTS vanto_update_tests)
+  get_filename_component(test_name ${test_file} NAME_WE)
+  target_link_libraries(${test_name} PRIVATE PkgConfig::VANTO_TEST_HTTPLIB PkgConfig::VANTO_TEST_LIBZIP)
+endforeach()
