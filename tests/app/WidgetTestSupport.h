@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QLayout>
 #include <QMouseEvent>
@@ -41,7 +42,11 @@ inline QImage renderWidget(QWidget& widget, const std::string& name = {}, QColor
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(background);
+    // A widget's own effect (a drop shadow) would draw it off the picture: leave it out here.
+    QGraphicsEffect* effect = widget.graphicsEffect();
+    if (effect) effect->setEnabled(false);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (effect) effect->setEnabled(true);
     if (!name.empty()) saveScreenshot(image, name);
     return image;
 }
