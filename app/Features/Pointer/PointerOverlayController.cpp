@@ -87,9 +87,10 @@ void PointerOverlayController::update(Point cursorPoint, const RecognizedGesture
     panel_->move(static_cast<int>(std::lround(cursorPoint.x)) - half, static_cast<int>(std::lround(cursorPoint.y)) - half);
     if (!panel_->isVisible()) {
         panel_->show();
-        panel_->raise();
         if (Display* display = x11::applicationDisplay()) x11::clearInputShape(display, panel_->winId());
     }
+    // The window manager does not stack this unmanaged window: keep it above windows raised since.
+    panel_->raise();
 }
 
 void PointerOverlayController::hide() {
