@@ -22,6 +22,8 @@ TEST_F(TrackingPipelineTests, PointingHandIsPublishedAndMovesTheCursor) {
     EXPECT_TRUE(manager.primaryHand());
     EXPECT_EQ(manager.trackingState(), TrackingState::tracking);
     ASSERT_TRUE(eventually([&] { return !sink_->mouseEvents().empty() || !sink_->warps().empty(); }));
+    // The telemetry tick publishes the engine's frame rate and inference time.
+    EXPECT_TRUE(eventually([&] { return manager.currentFPS() > 0; }));
 
     detector_->show(std::nullopt);
     ASSERT_TRUE(eventually([&] { return manager.trackingState() == TrackingState::noHandDetected; }));
