@@ -1,6 +1,7 @@
 #include "Input/Platform/InputEventSink.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -26,27 +27,12 @@ std::string& backendReport() {
     return report;
 }
 
-std::shared_ptr<InputEventSink> openSystemSink(std::string& report) {
-    std::string x11Error;
-    if (auto sink = X11EventSink::connect(&x11Error)) {
-        report = "X11 (XTest)";
-        return sink;
-    }
-    std::string uinputError;
-    if (auto sink = UInputEventSink::open(UInputEventSink::kDefaultDevicePath, &uinputError)) {
-        report = "uinput (" + x11Error + ")";
-        return sink;
-    }
-    report = "no input back end: " + x11Error + "; " + uinputError;
-    return std::make_shared<NullEventSink>();
-}
-
 }  // namespace
 
 std::shared_ptr<InputEventSink> currentInputEventSink() {
     std::lock_guard guard(sinkMutex());
     auto& sink = installedSink();
-    if (!sink) sink = openSystemSink(backendReport());
+    if (!sink) sink = openSystemInputEventSink(backendReport());
     return sink;
 }
 
@@ -55,6 +41,23 @@ std::shared_ptr<InputEventSink> installInputEventSink(std::shared_ptr<InputEvent
     auto previous = std::move(installedSink());
     installedSink() = std::move(sink);
     return previous;
+}
+
+std::shared_ptr<InputEventSink> openSystemInputEventSink(std::string& report, const std::string& uinputPath) {
+    std::string x11Error;
+    std::string uinputError;
+    auto openX11 = [&]() -> std::shared_ptr<InputEventSink> { return X11EventSink::connect(&x11Error); };
+    auto openUInput = [&]() -> std::shared_ptr<InputEventSink> { return UInputEventSink::open(uinputPath, &uinputError); };
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandSession = wayland && *wayland;
+    std::shared_ptr<InputEventSink> sink = waylandSession ? openUInput() : openX11();
+    if (!sink) sink = waylandSession ? openX11() : openUInput();
+    if (sink) {
+        report = sink->name() == "x11" ? "X11 (XTest)" : "uinput (" + uinputPath + ")";
+        return sink;
+    }
+    report = "no input back end: " + x11Error + "; " + uinputError;
+    return std::make_shared<NullEventSink>();
 }
 
 std::string inputBackendReport() {

@@ -48,9 +48,15 @@ public:
     virtual void releaseAll() = 0;
 };
 
-/// The sink that every controller posts through. Chosen on first use: X11 when a display with
-/// XTest is reachable, else /dev/uinput, else a sink that posts nothing.
+/// The sink that every controller posts through, opened on first use by openSystemInputEventSink().
 std::shared_ptr<InputEventSink> currentInputEventSink();
+
+/// Opens the session's back end: X11 when a display with XTest is reachable, else the uinput
+/// device at `uinputPath`; in a Wayland session (WAYLAND_DISPLAY set) uinput is tried first,
+/// because XTest there reaches only the X11 applications. When neither opens, a sink that posts
+/// nothing. `report` names the back end chosen, or why none could be opened.
+std::shared_ptr<InputEventSink> openSystemInputEventSink(std::string& report,
+                                                         const std::string& uinputPath = "/dev/uinput");
 
 /// Makes `sink` the one every controller uses from now on; returns the previous one (none
 /// when no sink had been chosen yet). Passing none chooses again on next use.

@@ -338,8 +338,22 @@ std::optional<Point> X11EventSink::cursorPosition() {
 }
 
 Rect X11EventSink::mainDisplayBounds() {
+    const double now = monotonicSeconds();
+    {
+        std::lock_guard guard(stateMutex_);
+        if (boundsReadAt_ && now - *boundsReadAt_ < kDisplayBoundsRefreshSeconds) return bounds_;
+    }
     Display* display = connection();
     if (!display) return NullEventSink::kFallbackDisplayBounds;
+    const Rect area = queryMainDisplayArea(display);
+    std::lock_guard guard(stateMutex_);
+    origin_ = {area.x, area.y};
+    bounds_ = {0, 0, area.width, area.height};
+    boundsReadAt_ = now;
+    return bounds_;
+}
+
+Rect X11EventSink::queryMainDisplayArea(Display* display) {
     const Window root = DefaultRootWindow(display);
     Rect area{0, 0, static_cast<double>(DisplayWidth(display, DefaultScreen(display))),
               static_cast<double>(DisplayHeight(display, DefaultScreen(display)))};
@@ -373,9 +387,7 @@ Rect X11EventSink::mainDisplayBounds() {
             XRRFreeScreenResources(resources);
         }
     }
-    std::lock_guard guard(stateMutex_);
-    origin_ = {area.x, area.y};
-    return {0, 0, area.width, area.height};
+    return area;
 }
 
 void X11EventSink::synchronize() {

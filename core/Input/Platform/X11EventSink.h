@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +23,10 @@ namespace vanto {
 /// `ShortcutTranslator`, with the window manager's desktop requests where it supports them.
 class X11EventSink final : public InputEventSink {
 public:
+    /// The main display's bounds are asked of the server again after this long (they are read
+    /// for every camera frame, and change only when the screens are rearranged).
+    static constexpr double kDisplayBoundsRefreshSeconds = 1.0;
+
     /// Connects to `displayName` (the DISPLAY variable when empty). None, with the reason in
     /// `error`, when there is no display or it lacks XTest.
     static std::shared_ptr<X11EventSink> connect(std::string* error, const std::string& displayName = {});
@@ -53,6 +58,7 @@ private:
     void clickWheel(Display* display, unsigned button, int count);
     void setKey(Display* display, int evdevKey, bool down);
     void apply(Display* display, const std::vector<NativeKeyAction>& actions);
+    Rect queryMainDisplayArea(Display* display);
     void switchDesktop(Display* display, int delta);
     void toggleShowingDesktop(Display* display);
 
@@ -62,6 +68,8 @@ private:
 
     std::mutex stateMutex_;
     Point origin_;  // root-window position of the main display's top left
+    Rect bounds_;
+    std::optional<double> boundsReadAt_;
     ShortcutTranslator shortcuts_;
     ClickRunFilter clicks_;
     WheelAccumulator vertical_;

@@ -223,5 +223,18 @@ TEST(UInputEventSink, DisplaySizeComesFromTheFirstConnectedConnector) {
     EXPECT_EQ(drmDisplayBounds(folder.path().string()), (Rect{0, 0, 2560, 1440}));
 }
 
+TEST(InputBackend, WithoutDisplayOrDeviceNothingIsPostedAndTheReportSaysWhy) {
+    testing::TemporaryDirectory folder;
+    for (const char* wayland : {static_cast<const char*>(nullptr), "wayland-0"}) {
+        testing::ScopedEnvironment display("DISPLAY", nullptr);
+        testing::ScopedEnvironment waylandDisplay("WAYLAND_DISPLAY", wayland);
+        std::string report;
+        const auto sink = openSystemInputEventSink(report, (folder / "uinput").string());
+        EXPECT_EQ(sink->name(), "none");
+        EXPECT_NE(report.find("DISPLAY unset"), std::string::npos) << report;
+        EXPECT_NE(report.find("cannot open " + (folder / "uinput").string()), std::string::npos) << report;
+    }
+}
+
 }  // namespace
 }  // namespace vanto
