@@ -8,6 +8,7 @@
 #include "Input/AccessibilityPermissionManager.h"
 #include "Features/Pointer/PointerOverlayController.h"
 #include "Gestures/GestureRecognizer.h"
+#include "Update/UpdaterConnection.h"
 #include "Input/CursorController.h"
 #include "Input/InputShutdown.h"
 #include "Input/MouseEventController.h"
@@ -58,6 +59,12 @@ CoordinatorServices CoordinatorServices::live() {
     services.useRecognizer(GestureRecognizer::shared());
     services.useInputControllers();
     services.usePointerPanel();
+    services.startAutomaticUpdateChecks = [] {
+        // The updater reports on the main thread, and its request to end the application
+        // goes through the ordinary quit, which stops capture first.
+        connectUpdaterToApplication(AppUpdateManager::shared());
+        AppUpdateManager::shared().startAutomaticUpdateChecks();
+    };
     services.idleInhibitor = makeDesktopIdleInhibitor();
     return services;
 }
