@@ -6,6 +6,7 @@
 #include "App/AppLifecycleManager.h"
 #include "MenuBar/MenuBarController.h"
 #include "Platform/GlobalHotkeyMonitor.h"
+#include "Platform/X11Session.h"
 
 namespace vanto {
 
@@ -28,6 +29,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 bool AppDelegate::installEmergencyHotkey() {
+    // Only an X11 session shows other applications' keys; an X server beside Wayland does not.
+    if (!x11::isAvailable()) return false;
     hotkeyMonitor_ = GlobalHotkeyMonitor::install([this] { handleEmergencyHotkey(); }, this);
     return hotkeyMonitor_ != nullptr;
 }

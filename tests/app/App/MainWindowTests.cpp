@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "App/AppDelegate.h"
@@ -122,6 +123,12 @@ TEST_F(MainWindowTests, SwitcherOverlayClosesOnABackdropTapButNotOnATapInside) {
     FloatingAppSwitcherView* switcher = root().switcher();
     ASSERT_NE(switcher, nullptr);
     EXPECT_EQ(switcher->width(), 480);
+    // It fades in, then stays fully shown.
+    QElapsedTimer clock;
+    clock.start();
+    while (backdrop->graphicsEffect() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(backdrop->graphicsEffect(), nullptr);
+    testing::renderWidget(window(), "app/main-window-switcher");
     testing::sendMouse(*switcher, QEvent::MouseButtonPress, {240, 10});
     EXPECT_TRUE(appState().showFloatingAppSwitcher());
     testing::sendMouse(*backdrop, QEvent::MouseButtonPress, {5, 5});
