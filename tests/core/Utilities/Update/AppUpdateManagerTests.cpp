@@ -136,9 +136,9 @@ TEST_F(ReleaseCheckTest, ObserversHearEachChangeThroughTheExecutor) {
 
 TEST_F(ReleaseCheckTest, AutomaticChecksStartOnTheTimerThread) {
     serveRelease(200, releaseJson("latest", "Commit: abcdef1", "main"));
-    auto manager = makeManager();
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;  // outlives the manager's check thread
+    auto manager = makeManager();
     manager.addObserver([&] { changed.notify_all(); });
     manager.startAutomaticUpdateChecks();
     std::unique_lock lock(mutex);

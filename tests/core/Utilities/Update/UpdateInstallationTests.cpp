@@ -250,9 +250,9 @@ TEST_F(UpdateInstallationTest, TransportFailuresAreInstallationErrors) {
 TEST_F(UpdateInstallationTest, ADownloadIsNotInterruptedBySecondInstallsOrAutomaticChecks) {
     server.serve("/stalled.zip", {200, "", /*stall=*/true});
     server.serve("/repos/owner/Vanto/releases/tags/latest", {200, testing::releaseJson("latest", "Commit: abcdef1", "")});
-    AppUpdateManager manager(BundleInfo{scratch / "build", "1.0.0", "1111111"}, configuration());
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;  // outlives the manager's worker threads
+    AppUpdateManager manager(BundleInfo{scratch / "build", "1.0.0", "1111111"}, configuration());
     manager.addObserver([&] { changed.notify_all(); });
     manager.downloadAndInstallUpdateAsync(manifestFor("/stalled.zip"));
     {
