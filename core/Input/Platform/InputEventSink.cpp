@@ -12,19 +12,22 @@ namespace vanto {
 
 namespace {
 
+// These live as long as the process, also through the destruction of static objects: a click
+// or shortcut queue that is still draining at exit can still reach the sink. (The sink is never
+// destroyed at exit; what it pressed is released by finishInputEvents() before.)
 std::mutex& sinkMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::shared_ptr<InputEventSink>& installedSink() {
-    static std::shared_ptr<InputEventSink> sink;
-    return sink;
+    static auto* sink = new std::shared_ptr<InputEventSink>;
+    return *sink;
 }
 
 std::string& backendReport() {
-    static std::string report;
-    return report;
+    static auto* report = new std::string;
+    return *report;
 }
 
 }  // namespace

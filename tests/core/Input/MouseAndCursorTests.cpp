@@ -6,6 +6,7 @@
 #include "Input/CursorController.h"
 #include "Input/InputShutdown.h"
 #include "Input/MouseEventController.h"
+#include "Input/SystemActionController.h"
 #include "support/RecordingInput.h"
 #include "Utilities/DiagnosticsLogger.h"
 
@@ -191,8 +192,11 @@ TEST(InputShutdown, FinishesQueuedSequencesAndReleasesEverything) {
     auto& mouse = MouseEventController::shared();
     mouse.startDrag({5, 5});
     mouse.doubleClick(Point{9, 9});
+    SystemActionController::shared().perform(GestureAction::previousApplication);
     finishInputEvents();
     EXPECT_EQ(input->mouseEvents().size(), 6u);  // the double click ran to its end
+    EXPECT_EQ(input->keyEvents().size(), 6u);    // and so did the shortcut
+    EXPECT_EQ(input->heldModifierFlags(), 0u);
     EXPECT_FALSE(input->isButtonDown(MouseButton::left));
     EXPECT_FALSE(mouse.isLeftButtonHeld());
     EXPECT_EQ(input->releaseAllCount(), 1);
