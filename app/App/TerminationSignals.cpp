@@ -35,7 +35,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
             emit terminationRequested(kLogoutSignal);
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
         });
     }
     if (handlersTaken.exchange(true)) return;
@@ -76,7 +76,7 @@ void TerminationSignals::handleSignalPipe() {
     }
     if (!received) return;
     emit terminationRequested(signalNumber);
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 }  // namespace vanto

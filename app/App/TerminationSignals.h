@@ -6,9 +6,9 @@ class QSocketNotifier;
 
 namespace vanto {
 
-/// Turns SIGTERM, SIGHUP and SIGINT, and the desktop session's logout, into an ordinary
-/// quit of the application (`QCoreApplication::quit()`), so the application's about-to-quit
-/// work runs as it does for the Quit command. Create one on the main thread after the
+/// Turns SIGTERM, SIGHUP and SIGINT, and the desktop session's logout, into the same exit of
+/// the event loop as the Quit command (`QCoreApplication::exit(0)`, which no window can refuse,
+/// unlike `quit()`), so the application's about-to-quit work runs. Create one on the main thread after the
 /// application object; there is at most one per process.
 class TerminationSignals final : public QObject {
     Q_OBJECT
