@@ -45,38 +45,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!appState_) return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF canvas = size();
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(QPointF(0, 0), canvas).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                             kCornerRadius);
-        QColor backdrop = Color::hex("171717");
-        backdrop.setAlphaF(0.04f);
-        painter.fillPath(frame, backdrop);
-
-        QPen dashed(Color::hex("BBBBBB"), 1);
-        dashed.setDashPattern({4, 4});
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(CameraPreviewView::activeRegionRect(appState_->settings(), canvas));
-
-        if (const auto& hand = appState_->primaryHand()) {
-            painter.setPen(QPen(Color::hex("171717"), 2));
-            for (const QLineF& bone : CameraPreviewView::boneSegments(*hand, canvas)) painter.drawLine(bone);
-            painter.setPen(Qt::NoPen);
-            hand->joints.forEach([&](const HandJoint& joint) {
-                painter.setBrush(CameraPreviewView::jointColor(joint));
-                painter.drawEllipse(CameraPreviewView::jointPosition(joint, canvas), kJointDotDiameter / 2,
-                                    kJointDotDiameter / 2);
-            });
-        } else {
-            painter.setPen(Color::hex("999999"));
-            painter.setFont(Fonts::system(13));
-            painter.drawText(rect(), Qt::AlignCenter, "Place hand in camera view");
-        }
-        painter.setPen(QPen(Color::hex("EAEAEA"), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(frame);
+        CameraPreviewView::paintCanvas(painter, size(), appState_->settings(), appState_->primaryHand());
     }
 
 private:
@@ -116,6 +85,41 @@ void CameraPreviewView::refresh() {
     statusLabel_->setText(tracked ? "Tracked" : "No Hand");
     statusLabel_->setStyleSheet("color: " + (tracked ? Color::systemGreen() : Color::hex("777777")).name() + ";");
     canvas_->update();
+}
+
+void CameraPreviewView::paintCanvas(QPainter& painter, QSizeF canvas, const VantoSettings& settings,
+                                    const std::optional<HandSkeleton>& hand) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(QPointF(0, 0), canvas).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    QColor backdrop = Color::hex("171717");
+    backdrop.setAlphaF(0.04f);
+    painter.fillPath(frame, backdrop);
+
+    QPen dashed(Color::hex("BBBBBB"), 1);
+    dashed.setDashPattern({4, 4});
+    painter.setPen(dashed);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(activeRegionRect(settings, canvas));
+
+    if (hand) {
+        painter.setPen(QPen(Color::hex("171717"), 2));
+        for (const QLineF& bone : boneSegments(*hand, canvas)) painter.drawLine(bone);
+        painter.setPen(Qt::NoPen);
+        hand->joints.forEach([&](const HandJoint& joint) {
+            painter.setBrush(jointColor(joint));
+            painter.drawEllipse(jointPosition(joint, canvas), kJointDotDiameter / 2, kJointDotDiameter / 2);
+        });
+    } else {
+        painter.setPen(Color::hex("999999"));
+        painter.setFont(Fonts::system(13));
+        painter.drawText(QRectF(QPointF(0, 0), canvas), Qt::AlignCenter, "Place hand in camera view");
+    }
+    painter.setPen(QPen(Color::hex("EAEAEA"), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(frame);
+    painter.restore();
 }
 
 QPointF CameraPreviewView::jointPosition(const HandJoint& joint, QSizeF canvas) {

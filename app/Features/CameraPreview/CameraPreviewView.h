@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QLineF>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 
 #include "Configuration/VantoSettings.h"
 #include "Vision/HandLandmark.h"
@@ -35,6 +37,10 @@ public:
     static QRectF activeRegionRect(const VantoSettings& settings, QSizeF canvas);
     /// Dot colour: green above confidence 0.7, orange otherwise.
     static QColor jointColor(const HandJoint& joint);
+
+    /// Draws the second row: backdrop, region outline, then the skeleton or the placeholder text.
+    static void paintCanvas(QPainter& painter, QSizeF canvas, const VantoSettings& settings,
+                            const std::optional<HandSkeleton>& hand);
 
     QWidget* canvas() const { return canvas_; }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "Features/CameraPreview/CameraPreviewView.h"
 #include "Features/CameraPreview/CameraVideoFeedView.h"
 #include "Features/Common/Color.h"
 #include "app/ShellTestSupport.h"
+#include "support/SyntheticHand.h"
 
 namespace vanto {
 namespace {
@@ -45,6 +48,18 @@ TEST_F(CameraPanelTests, ShowsTheTrackedHandOrThePlaceholder) {
     view.adjustSize();
     testing::renderWidget(view, "camera/preview-no-hand");
     EXPECT_EQ(view.canvas()->height(), 240);
+
+    // The skeleton of a pointing hand, as the panel draws it.
+    QImage canvas(268 * 2, 240 * 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.scale(2, 2);
+    const HandSkeleton hand = testing::SyntheticHand().pointing().at(0.45, 0.2).confidence(0.9f).build();
+    CameraPreviewView::paintCanvas(painter, {268, 240}, appState().settings(), hand);
+    painter.end();
+    testing::saveScreenshot(canvas, "camera/preview-pointing-hand");
+    const QPointF wrist = CameraPreviewView::jointPosition(*hand[HandJointName::wrist], {268, 240});
+    EXPECT_EQ(canvas.pixelColor(qRound(wrist.x() * 2), qRound(wrist.y() * 2)), Color::systemGreen());
 }
 
 TEST(CameraVideoFeedViewTests, ShowsTheNewestFrameMirroredAndAspectFilled) {
