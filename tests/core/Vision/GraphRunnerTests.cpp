@@ -303,6 +303,33 @@ TEST(GraphRunnerTest, UnrunnableGraphsAreRefusedWithModelError) {
     mean.graph.inputs = {image};
     mean.graph.outputs = {reduced};
     EXPECT_THROW(GraphRunner{mean.graph}, ModelError);
+
+    // Convolutions whose shapes disagree, as a damaged model may have them.
+    struct Case {
+        const char* what;
+        std::vector<int> filter;
+        std::vector<int> bias;
+        std::vector<int> output;
+    };
+    const Case cases[] = {
+        {"filter input channels", {4, 3, 3, 2}, {4}, {1, 3, 3, 4}},
+        {"bias size", {4, 3, 3, 3}, {5}, {1, 3, 3, 4}},
+        {"output size", {4, 3, 3, 3}, {4}, {1, 4, 3, 4}},
+        {"output channels", {4, 3, 3, 3}, {4}, {1, 3, 3, 5}},
+    };
+    for (const auto& c : cases) {
+        Builder conv;
+        const int input = conv.value({1, 6, 6, 3});
+        const int filter = conv.constant(c.filter);
+        const int bias = conv.constant(c.bias);
+        const int output = conv.value(c.output);
+        auto& op = conv.add(OperationKind::conv2d, {input, filter, bias}, output);
+        op.samePadding = true;
+        op.strideHeight = op.strideWidth = 2;
+        conv.graph.inputs = {input};
+        conv.graph.outputs = {output};
+        EXPECT_THROW(GraphRunner{conv.graph}, ModelError) << c.what;
+    }
 }
 
 }  // namespace
