@@ -191,8 +191,8 @@ bool ClickRunFilter::admitPress(std::int64_t clickState, Point location, double 
     return true;
 }
 
-bool ClickRunFilter::admitRelease() {
-    if (pressHeldBack_) {
+bool ClickRunFilter::admitRelease(std::int64_t clickState) {
+    if (pressHeldBack_ && clickState >= 2) {
         pressHeldBack_ = false;
         return false;
     }

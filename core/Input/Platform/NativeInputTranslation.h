@@ -78,14 +78,15 @@ private:
 /// X and libinput have no click state: they count presses that follow each other quickly at
 /// one place. A left press with click state N is therefore held back when the run of presses
 /// it belongs to already holds N presses (a click followed by a double click would otherwise
-/// arrive as a triple click); its release is held back with it.
+/// arrive as a triple click); its release is held back with it. A release with click state 1
+/// (a drag's end, an emergency release) always goes out.
 class ClickRunFilter {
 public:
     static constexpr double kMultiClickSeconds = 0.4;
     static constexpr double kMultiClickDistancePoints = 8.0;
 
     bool admitPress(std::int64_t clickState, Point location, double nowSeconds);
-    bool admitRelease();
+    bool admitRelease(std::int64_t clickState);
 
 private:
     int runPresses_ = 0;

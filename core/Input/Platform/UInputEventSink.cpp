@@ -60,7 +60,7 @@ std::vector<EvdevEvent> UInputTranslator::mouse(const MouseEvent& event, double 
             if (clicks_.admitPress(event.clickState, event.location, nowSeconds)) setButton(BTN_LEFT, true, out);
             break;
         case MouseEventType::leftMouseUp:
-            if (clicks_.admitRelease()) setButton(BTN_LEFT, false, out);
+            if (clicks_.admitRelease(event.clickState)) setButton(BTN_LEFT, false, out);
             break;
         case MouseEventType::rightMouseDown: setButton(BTN_RIGHT, true, out); break;
         case MouseEventType::rightMouseUp: setButton(BTN_RIGHT, false, out); break;

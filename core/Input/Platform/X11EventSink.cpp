@@ -210,7 +210,7 @@ bool X11EventSink::postMouseEvent(const MouseEvent& event) {
             bool admitted = false;
             {
                 std::lock_guard guard(stateMutex_);
-                admitted = clicks_.admitRelease();
+                admitted = clicks_.admitRelease(event.clickState);
             }
             if (admitted) setButton(display, kLeftButton, false);
             break;

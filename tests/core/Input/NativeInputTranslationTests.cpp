@@ -132,9 +132,16 @@ TEST(ClickRunFilter, AClickFollowedByADoubleClickMakesTwoPressesNotThree) {
         ClickRunFilter filter;
         for (const auto& p : c.presses) {
             EXPECT_EQ(filter.admitPress(p.clickState, p.at, p.time), p.admitted) << c.name;
-            EXPECT_EQ(filter.admitRelease(), p.admitted) << c.name;
+            EXPECT_EQ(filter.admitRelease(p.clickState), p.admitted) << c.name;
         }
     }
+    // A held-back press never swallows a release of another kind (a drag's end).
+    ClickRunFilter filter;
+    filter.admitPress(1, {5, 5}, 1.0);
+    filter.admitPress(1, {5, 5}, 1.1);
+    EXPECT_FALSE(filter.admitPress(2, {5, 5}, 1.15));
+    EXPECT_TRUE(filter.admitRelease(1));
+    EXPECT_FALSE(filter.admitRelease(2));
 }
 
 EvdevEvent syncPointer() { return {EvdevEvent::Device::pointer, EV_SYN, SYN_REPORT, 0}; }
