@@ -354,6 +354,19 @@ TEST_F(AppLifecycleManagerTests, AutomaticStartOnlyWhenAllowedAndNothingRuns) {
     }
 }
 
+TEST_F(AppLifecycleManagerTests, BecomingActiveRereadsThePermissions) {
+    engine_.cameraAuthorized = false;
+    auto& manager = make();
+    EXPECT_FALSE(manager.isCameraAuthorized());
+    engine_.cameraAuthorized = true;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(manager.isCameraAuthorized()) << "read in a later turn of the main thread";
+    QCoreApplication::sendPostedEvents();  // posted tasks only: the telemetry timer does not run here
+    EXPECT_TRUE(manager.isCameraAuthorized());
+    settle();
+    EXPECT_EQ(engine_.count("startCapture"), 1) << "and the automatic start applies";
+}
+
 TEST_F(AppLifecycleManagerTests, NoHandInViewDoesNotRestartCaptureOnEveryTick) {
     auto& manager = makeTracking();
     QSignalSpy stateChanges(&manager, &AppLifecycleManager::trackingStateChanged);
