@@ -22,9 +22,15 @@ TrackpadMotionController::TrackpadMotionController(double deadZoneRadius) : dead
 Point TrackpadMotionController::update(Point normalizedPoint, double sensitivity, const Rect& screenFrame,
                                        bool isAdaptive, double pinchRatio, bool isPinching, bool isDragging) {
     std::lock_guard guard(lock_);
-    Point cursor = CursorController::shared().currentQuartzCursorPosition();
-    if (cursor.x <= 1 && cursor.y <= 1) cursor = {screenFrame.midX(), screenFrame.midY()};
-    const Point current = internalScreenPosition_.value_or(clampedToFrame(cursor, screenFrame));
+    // The real cursor is read only to start the own position, not on every frame.
+    Point current;
+    if (internalScreenPosition_) {
+        current = *internalScreenPosition_;
+    } else {
+        Point cursor = CursorController::shared().currentQuartzCursorPosition();
+        if (cursor.x <= 1 && cursor.y <= 1) cursor = {screenFrame.midX(), screenFrame.midY()};
+        current = clampedToFrame(cursor, screenFrame);
+    }
 
     if (isPinching && !isDragging) {
         previousNormalizedPoint_ = normalizedPoint;
