@@ -79,7 +79,6 @@ void GestureRecognizer::handleHalt() {
     smoother_.reset();
     trackpadMotion_.reset();
     previousScreenPoint_.reset();
-    lastTimestamp_.reset();
     setActiveState(gesture::Idle{});
 }
 
@@ -177,7 +176,6 @@ Point GestureRecognizer::calculateSmoothedPoint(Point normalizedPt, const Rect& 
                                         skeleton && skeleton->isThumbIndexPinching(), isDragging);
     }
     previousScreenPoint_ = result;
-    lastTimestamp_ = timestamp;
     return result;
 }
 

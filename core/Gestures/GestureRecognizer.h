@@ -84,7 +84,6 @@ private:
     bool isCurrentlyPointing_ = false;
     bool isHoldingRightClick_ = false;  // the previous dispatched state was rightClicked
     std::optional<Point> previousScreenPoint_;
-    std::optional<double> lastTimestamp_;
     CursorUpdateCallback onCursorUpdate_;
 };
 
