@@ -27,8 +27,8 @@ std::optional<FrameOutcome> FramePipeline::processFrame(const PixelBuffer& frame
     }
     diagnostics_.recordInference(result->inferenceDurationMs, result->timestamp);
     const Rect displayFrame = stages_.displayFrame();
-    const VantoSettings settings = settingsHolder_.snapshot();
-    stages_.recognize(*result, settings, displayFrame);
+    const auto settings = settingsHolder_.current();
+    stages_.recognize(*result, *settings, displayFrame);
     return FrameOutcome{std::move(*result), stages_.activeState(), generation};
 }
 
