@@ -73,8 +73,8 @@ std::optional<HandPoseResult> HandPoseService::processPixelBuffer(const PixelBuf
     const auto t1 = std::chrono::steady_clock::now();
     std::optional<HandSkeleton> primary;
     std::optional<HandSkeleton> secondary;
-    if (!skeletons.empty()) primary = skeletons[0];
-    if (skeletons.size() > 1) secondary = skeletons[1];
+    if (!skeletons.empty()) primary = std::move(skeletons[0]);
+    if (skeletons.size() > 1) secondary = std::move(skeletons[1]);
     const TrackingState state = primary ? TrackingState::tracking : TrackingState::noHandDetected;
     const double durationMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     return HandPoseResult(std::move(primary), std::move(secondary), state, systemUptime(), durationMs);
