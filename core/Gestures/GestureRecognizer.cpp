@@ -99,7 +99,7 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
     // Clicks land at the mapped pinch point in direct mode, at the cursor in trackpad mode.
     auto clickPoint = [&](Point p) {
         return settings.trackingMode == TrackingMode::directPointer
-                   ? calculateSmoothedPoint(p, displayFrame, settings, timestamp, &skeleton, false)
+                   ? calculateSmoothedPoint(p, displayFrame, settings, timestamp, skeleton, false)
                    : cursorPosition();
     };
 
@@ -108,7 +108,7 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
         const Point p = pointing->normalizedPoint;
         if (!wasPointing) reanchor(p);
         isCurrentlyPointing_ = true;
-        const Point q = calculateSmoothedPoint(p, displayFrame, settings, timestamp, &skeleton, false);
+        const Point q = calculateSmoothedPoint(p, displayFrame, settings, timestamp, skeleton, false);
         if (isDraggingActive_) {
             mouse.endDrag(q);
             isDraggingActive_ = false;
@@ -136,7 +136,7 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
         reanchor(click->screenPoint);
         reported = q;
     } else if (const auto* drag = std::get_if<gesture::Dragging>(&state)) {
-        const Point q = calculateSmoothedPoint(drag->screenPoint, displayFrame, settings, timestamp, &skeleton, true);
+        const Point q = calculateSmoothedPoint(drag->screenPoint, displayFrame, settings, timestamp, skeleton, true);
         if (isDraggingActive_) {
             mouse.updateDrag(q);
         } else {
@@ -164,7 +164,7 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
 
 Point GestureRecognizer::calculateSmoothedPoint(Point normalizedPt, const Rect& displayFrame,
                                                 const VantoSettings& settings, double timestamp,
-                                                const HandSkeleton* skeleton, bool isDragging) {
+                                                const HandSkeleton& skeleton, bool isDragging) {
     Point result;
     if (settings.trackingMode == TrackingMode::directPointer) {
         const Point mapped = coordinateMapper_.mapToScreen(normalizedPt, previousScreenPoint_, displayFrame,
@@ -172,8 +172,8 @@ Point GestureRecognizer::calculateSmoothedPoint(Point normalizedPt, const Rect& 
         result = smoother_.filter(mapped, timestamp);
     } else {
         result = trackpadMotion_.update(normalizedPt, settings.cursorSensitivity, displayFrame,
-                                        settings.isAdaptiveAcceleration, skeleton ? skeleton->pinchRatio() : 1.0,
-                                        skeleton && skeleton->isThumbIndexPinching(), isDragging);
+                                        settings.isAdaptiveAcceleration, skeleton.pinchRatio(),
+                                        skeleton.isThumbIndexPinching(), isDragging);
     }
     previousScreenPoint_ = result;
     return result;

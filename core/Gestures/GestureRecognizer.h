@@ -64,7 +64,7 @@ private:
     void dispatchGesture(const RecognizedGestureState& state, const HandSkeleton& skeleton,
                          const VantoSettings& settings, const Rect& displayFrame, double timestamp);
     Point calculateSmoothedPoint(Point normalizedPt, const Rect& displayFrame, const VantoSettings& settings,
-                                 double timestamp, const HandSkeleton* skeleton, bool isDragging);
+                                 double timestamp, const HandSkeleton& skeleton, bool isDragging);
     void handleSwipeDispatch(SwipeDirection direction, int fingers, const VantoSettings& settings);
     void setActiveState(const RecognizedGestureState& state);
     void endDragAtCursor();
