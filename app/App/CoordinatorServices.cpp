@@ -61,7 +61,7 @@ CoordinatorServices CoordinatorServices::live() {
     services.usePointerPanel();
     services.startAutomaticUpdateChecks = [] {
         // The updater reports on the main thread, and its request to end the application
-        // goes through the ordinary quit, which stops capture first.
+        // takes the same way out as Quit, which stops capture first.
         connectUpdaterToApplication(AppUpdateManager::shared());
         AppUpdateManager::shared().startAutomaticUpdateChecks();
     };

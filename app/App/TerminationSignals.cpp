@@ -31,11 +31,13 @@ extern "C" void writeSignalToPipe(int signalNumber) {
 
 }  // namespace
 
+void exitApplication() { QCoreApplication::exit(0); }
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
             emit terminationRequested(kLogoutSignal);
-            QCoreApplication::exit(0);
+            exitApplication();
         });
     }
     if (handlersTaken.exchange(true)) return;
@@ -76,7 +78,7 @@ void TerminationSignals::handleSignalPipe() {
     }
     if (!received) return;
     emit terminationRequested(signalNumber);
-    QCoreApplication::exit(0);
+    exitApplication();
 }
 
 }  // namespace vanto

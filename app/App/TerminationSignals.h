@@ -6,10 +6,14 @@ class QSocketNotifier;
 
 namespace vanto {
 
+/// Ends the application's event loop with status 0, so its about-to-quit work runs. Unlike
+/// `QCoreApplication::quit()`, which first asks every window to close and gives up when one refuses,
+/// nothing can hold it up. Every way out of the application uses it: Quit, termination signals, logout, the updater.
+void exitApplication();
+
 /// Turns SIGTERM, SIGHUP and SIGINT, and the desktop session's logout, into the same exit of
-/// the event loop as the Quit command (`QCoreApplication::exit(0)`, which no window can refuse,
-/// unlike `quit()`), so the application's about-to-quit work runs. Create one on the main thread after the
-/// application object; there is at most one per process.
+/// the event loop as the Quit command (`exitApplication()`), so the application's about-to-quit work runs.
+/// Create one on the main thread after the application object; there is at most one per process.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 

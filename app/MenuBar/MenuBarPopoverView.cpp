@@ -1,6 +1,5 @@
 #include "MenuBar/MenuBarPopoverView.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
+#include "App/TerminationSignals.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/Fonts.h"
 #include "Features/Common/SymbolIcon.h"
@@ -221,8 +221,7 @@ QWidget* MenuBarPopoverView::footerControls() {
 
 void MenuBarPopoverView::quit() {
     if (appState_) appState_->stopTrackingSession();
-    // Ends the event loop directly: a main window whose close only hides it cannot hold the quit up.
-    QCoreApplication::exit(0);
+    exitApplication();
 }
 
 QColor MenuBarPopoverView::statusColor(TrackingState state) {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "App/TerminationSignals.h"
+
 namespace vanto {
 
 void connectUpdaterToApplication(AppUpdateManager& updater) {
@@ -12,7 +14,7 @@ void connectUpdaterToApplication(AppUpdateManager& updater) {
             QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
         }
     });
-    updater.setTerminationHandler([] { QCoreApplication::quit(); });
+    updater.setTerminationHandler(exitApplication);
 }
 
 UpdaterObserver::UpdaterObserver(AppUpdateManager& updater, QObject* parent)

@@ -7,7 +7,7 @@
 namespace vanto {
 
 /// Connects the updater to the Qt application: its observers and its request to end
-/// the application run on the main thread, and that request quits the event loop (so
+/// the application run on the main thread, and that request ends the event loop (so
 /// the application's normal quit path runs before the bundle exchange starts).
 /// Call once, after the QApplication exists.
 void connectUpdaterToApplication(AppUpdateManager& updater = AppUpdateManager::shared());

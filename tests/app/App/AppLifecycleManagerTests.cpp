@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTimer>
@@ -600,6 +601,17 @@ TEST(TerminationSignalsTests, SigtermBecomesAnOrdinaryQuit) {
     EXPECT_TRUE(quit);
     ASSERT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), SIGTERM);
+}
+
+TEST(TerminationSignalsTests, ExitCannotBeRefusedByAWindowThatRefusesToClose) {
+    application();
+    struct StayingWindow : QMainWindow {
+        void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    } window;
+    window.show();
+    QTimer::singleShot(0, [] { exitApplication(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // fails the test instead of hanging
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 }  // namespace
