@@ -377,10 +377,11 @@ void AppLifecycleManager::setupCameraPipeline() {
     });
     services_->setCursorUpdateHandler(
         [bridge = bridge_, pipeline = pipeline_](Point point, const RecognizedGestureState& state) {
-            VantoSettings snapshot = pipeline->settingsHolder().snapshot();
+            // The frame's settings are shared with the main thread, not copied.
+            std::shared_ptr<const VantoSettings> settings = pipeline->settingsHolder().current();
             const std::uint64_t generation = pipeline->generation();
-            bridge->post([=, snapshot = std::move(snapshot)](AppLifecycleManager& manager) {
-                manager.applyCursorUpdate(generation, point, state, snapshot);
+            bridge->post([=, settings = std::move(settings)](AppLifecycleManager& manager) {
+                manager.applyCursorUpdate(generation, point, state, *settings);
             });
         });
 }
