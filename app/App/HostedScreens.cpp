@@ -30,7 +30,7 @@ QWidget* emptyPane(const QString& title, QWidget* parent) {
 
 QWidget* HostedScreens::detailView(NavigationSection section, AppLifecycleManager&, QWidget* parent) {
     const std::string_view name = title(section);
-    return emptyPane(QString::fromUtf8(name.data(), static_cast<int>(name.size())), parent);
+    return emptyPane(QString::fromUtf8(name), parent);
 }
 
 QWidget* HostedScreens::onboardingView(AppLifecycleManager&, Binding<bool>, QWidget* parent) {

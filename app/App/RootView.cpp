@@ -27,8 +27,6 @@ namespace {
 constexpr int kFadeMs = 200;
 constexpr double kBackdropOpacity = 0.15;
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
 /// The switcher's dimmed backdrop: a click on it (not on the switcher) closes the switcher.
 class SwitcherBackdrop : public QWidget {
 public:
@@ -176,7 +174,7 @@ QWidget* RootView::makeSidebar() {
         "#SectionList::item:selected { background: #E4E4E4; color: #171717; }");
     for (NavigationSection section : kAllNavigationSections) {
         auto* item = new QListWidgetItem(SymbolIcon::icon(icon(section), Color::hex("171717"), 16),
-                                         qText(title(section)), sectionList_);
+                                         QString::fromUtf8(title(section)), sectionList_);
         item->setData(Qt::UserRole, static_cast<int>(section));
     }
     connect(sectionList_, &QListWidget::currentRowChanged, this, [this](int row) {

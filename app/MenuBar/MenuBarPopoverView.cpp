@@ -250,7 +250,7 @@ void MenuBarPopoverView::refresh() {
                                     "; border: 1px solid #EAEAEA; border-radius: 8px; padding: 8px; }");
 
     const TrackingState state = appState_->trackingState();
-    statusValue_->setText(QString::fromUtf8(title(state).data(), static_cast<int>(title(state).size())));
+    statusValue_->setText(QString::fromUtf8(title(state)));
     statusValue_->setStyleSheet("color: " + css(statusColor(state)) + ";");
     rateValue_->setText(QString::asprintf("%.0f FPS", appState_->currentFPS()));
     sensitivityValue_->setText(QString::asprintf("%.2fx", settings.cursorSensitivity));
