@@ -1,5 +1,8 @@
 #include "Input/SystemActionController.h"
 
+#include <array>
+
+#include "Configuration/EnumTitles.h"
 #include "Input/Platform/InputEventSink.h"
 #include "Utilities/DiagnosticsLogger.h"
 
@@ -7,8 +10,8 @@ namespace vanto {
 
 namespace {
 
-constexpr std::string_view kVariantNames[] = {"hidArrowOnly", "hidArrowWithFn", "hidModifierSequence",
-                                              "legacyDoublePost"};
+constexpr std::array<std::string_view, 4> kVariantNames = {"hidArrowOnly", "hidArrowWithFn", "hidModifierSequence",
+                                                           "legacyDoublePost"};
 
 void postKeyPair(InputEventSink& sink, std::uint16_t keyCode, std::uint64_t flags, bool sessionToo) {
     // A Control+key pair is posted only when both of its events can be created.
@@ -31,13 +34,10 @@ void postKeyPair(InputEventSink& sink, std::uint16_t keyCode, std::uint64_t flag
 
 }  // namespace
 
-std::string_view toString(KeyComboVariant variant) { return kVariantNames[static_cast<int>(variant)]; }
+std::string_view toString(KeyComboVariant variant) { return detail::titleAt(kVariantNames, variant); }
 
 std::optional<KeyComboVariant> keyComboVariantFromString(std::string_view text) {
-    for (KeyComboVariant variant : kAllKeyComboVariants) {
-        if (toString(variant) == text) return variant;
-    }
-    return std::nullopt;
+    return detail::enumFromTitle<KeyComboVariant>(kVariantNames, text);
 }
 
 SystemActionController& SystemActionController::shared() {
