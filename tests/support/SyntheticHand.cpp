@@ -37,6 +37,11 @@ SyntheticHand& SyntheticHand::at(double wristX, double wristY) {
     return *this;
 }
 
+SyntheticHand& SyntheticHand::indexTipAt(double x, double y) {
+    const Point tip = SyntheticHand(*this).at(0, 0).indexTip();
+    return at(x - tip.x, y - tip.y);
+}
+
 SyntheticHand& SyntheticHand::moved(double dx, double dy) {
     wrist_.x += dx;
     wrist_.y += dy;

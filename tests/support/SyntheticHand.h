@@ -34,6 +34,8 @@ public:
 
     /// Wrist position in normalized image coordinates.
     SyntheticHand& at(double wristX, double wristY);
+    /// Places the hand, as shaped so far, with its index fingertip at (x, y).
+    SyntheticHand& indexTipAt(double x, double y);
     /// Moves the whole hand by (dx, dy).
     SyntheticHand& moved(double dx, double dy);
     SyntheticHand& scale(double palmScale);

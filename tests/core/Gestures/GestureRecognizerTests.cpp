@@ -21,14 +21,9 @@ using testing::runLengths;
 using testing::SyntheticHand;
 using Type = MouseEventType;
 
-/// A hand of the given pose with its index fingertip at (x, y).
-SyntheticHand withIndexTipAt(SyntheticHand hand, double x, double y) {
-    const Point tip = SyntheticHand(hand).at(0, 0).indexTip();
-    return hand.at(x - tip.x, y - tip.y);
-}
-SyntheticHand pointer(double x = 0.5, double y = 0.5) { return withIndexTipAt(SyntheticHand().pointing(), x, y); }
+SyntheticHand pointer(double x = 0.5, double y = 0.5) { return SyntheticHand().pointing().indexTipAt(x, y); }
 SyntheticHand pinch(double x = 0.5, double y = 0.5) {
-    return withIndexTipAt(SyntheticHand().pointing().thumbIndexPinch(0.1), x, y);
+    return SyntheticHand().pointing().thumbIndexPinch(0.1).indexTipAt(x, y);
 }
 SyntheticHand twoFingers() { return SyntheticHand().twoFingers().at(0.5, 0.3); }
 SyntheticHand rightClickPose() { return twoFingers().thumbMiddlePinchFromRingSide(0.2); }

@@ -16,11 +16,6 @@ namespace {
 using testing::FrameSequence;
 using testing::SyntheticHand;
 
-SyntheticHand withIndexTipAt(SyntheticHand hand, double x, double y) {
-    const Point tip = SyntheticHand(hand).at(0, 0).indexTip();
-    return hand.at(x - tip.x, y - tip.y);
-}
-
 // A few sequences through the real X server: the pointer the server reports is where the recogniser put it.
 class GestureRecognizerX11Tests : public ::testing::Test {
 protected:
@@ -57,14 +52,14 @@ TEST_F(GestureRecognizerX11Tests, DirectPointingPutsThePointerOnTheMappedPoint) 
     settings_.trackingMode = TrackingMode::directPointer;
     settings_.cursorSensitivity = 1.0;
     // The active region's centre is the display's centre; a still hand passes the filter unchanged.
-    const Point centre = run(FrameSequence().hold(withIndexTipAt(SyntheticHand().pointing(), 0.5, 0.5), 3));
+    const Point centre = run(FrameSequence().hold(SyntheticHand().pointing().indexTipAt(0.5, 0.5), 3));
     EXPECT_NEAR(centre.x, display_.midX(), 1.0);
     EXPECT_NEAR(centre.y, display_.midY(), 1.0);
 }
 
 TEST_F(GestureRecognizerX11Tests, TrackpadMotionAndADragMoveTheRealPointer) {
     sink_->warpCursor({200, 200});
-    const SyntheticHand pointer = withIndexTipAt(SyntheticHand().pointing(), 0.5, 0.5);
+    const SyntheticHand pointer = SyntheticHand().pointing().indexTipAt(0.5, 0.5);
     // First frame: no jump; then 0.02 to the image's left moves the cursor right by the gain.
     const Point moved = run(FrameSequence().hold(pointer, 1).hold(SyntheticHand(pointer).moved(-0.02, 0), 1));
     const double expected = 200 + display_.width * 0.02 * settings_.cursorSensitivity * 1.8;
