@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vanto::nn {
 namespace {
@@ -47,16 +54,147 @@ void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode borde
     rgb[2] = sum[2] * kScale;
 }
 
+/// Bilinear blend of the 2 × 2 BGRA pixels at `top` and `bottom` into one RGB pixel.
+/// `mayOverrun`: the float after the pixel may be written (the next pixel overwrites it).
+inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx, float wy, float* rgb,
+                  bool mayOverrun) {
+    const float w00 = (1.0f - wx) * (1.0f - wy) * kScale;
+    const float w01 = wx * (1.0f - wy) * kScale;
+    const float w10 = (1.0f - wx) * wy * kScale;
+    const float w11 = wx * wy * kScale;
+#if defined(__SSE2__)
+    // The same products and sums as below, in the same order, for the four channels at once.
+    const __m128i zero = _mm_setzero_si128();
+    auto pixels = [&](const std::uint8_t* at) {
+        std::int32_t two[2];
+        std::memcpy(two, at, sizeof(two));
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(two)), zero);
+        return std::pair{_mm_cvtepi32_ps(_mm_unpacklo_epi16(bytes, zero)),
+                         _mm_cvtepi32_ps(_mm_unpackhi_epi16(bytes, zero))};
+    };
+    const auto [p00, p01] = pixels(top);
+    const auto [p10, p11] = pixels(bottom);
+    __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), p00), _mm_mul_ps(_mm_set1_ps(w01), p01));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w10), p10));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w11), p11));
+    const __m128 ordered = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 0, 1, 2));  // B G R A -> R G B A
+    if (mayOverrun) {
+        _mm_storeu_ps(rgb, ordered);
+    } else {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, ordered);
+        rgb[0] = lanes[0];
+        rgb[1] = lanes[1];
+        rgb[2] = lanes[2];
+    }
+#else
+    (void)mayOverrun;
+    rgb[0] = w00 * top[2] + w01 * top[6] + w10 * bottom[2] + w11 * bottom[6];
+    rgb[1] = w00 * top[1] + w01 * top[5] + w10 * bottom[1] + w11 * bottom[5];
+    rgb[2] = w00 * top[0] + w01 * top[4] + w10 * bottom[0] + w11 * bottom[4];
+#endif
+}
+
+/// One source row pair and its vertical weights, shared by a whole output row.
+void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+                       BorderMode border, float* rgb) {
+    const int lastX = frame.width - 1;
+    const int lastY = frame.height - 1;
+    const auto stride = static_cast<std::ptrdiff_t>(frame.bytesPerRow);
+    const std::uint8_t* base = frame.pixels->data();
+    const auto stepX = static_cast<float>(outputToSource.a);
+    // The columns are the same on every row: their positions (accumulated exactly as
+    // the general loop does), byte offsets and weights are worked out once.
+    struct Column {
+        float sx;
+        std::ptrdiff_t offset;
+        float wx;
+        bool inside;
+        bool blank;  // with a zero border: no neighbour in the frame, black
+    };
+    const float* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
+    std::vector<Column> columns(static_cast<std::size_t>(width));
+    int firstInside = width, lastInside = -1;
+    {
+        float sx = static_cast<float>(outputToSource.mapX(0.5, 0.5) - 0.5);
+        for (int u = 0; u < width; ++u, sx += stepX) {
+            Column& column = columns[static_cast<std::size_t>(u)];
+            column.sx = sx;
+            column.inside = sx >= 0.0f && sx < static_cast<float>(lastX);
+            column.blank = border == BorderMode::zero && !(sx >= -1.0f && sx < static_cast<float>(lastX) + 1.0f);
+            if (column.inside) {
+                const int x0 = static_cast<int>(sx);
+                column.offset = 4 * static_cast<std::ptrdiff_t>(x0);
+                column.wx = sx - static_cast<float>(x0);
+                firstInside = std::min(firstInside, u);
+                lastInside = u;
+            }
+        }
+    }
+    auto rowY = [&](int v) { return static_cast<float>(outputToSource.mapY(0.5, v + 0.5) - 0.5); };
+    auto rowInside = [&](float sy) { return sy >= 0.0f && sy < static_cast<float>(lastY); };
+    for (int v = 0; v < height; ++v) {
+        const float sy = rowY(v);
+        if (v + 1 < height && lastInside >= 0) {
+            // The next row's source lines, while this row is being worked on.
+            const float nextY = rowY(v + 1);
+            if (rowInside(nextY)) {
+                const std::uint8_t* top = base + static_cast<std::ptrdiff_t>(nextY) * stride;
+                const std::ptrdiff_t begin = columns[static_cast<std::size_t>(firstInside)].offset;
+                const std::ptrdiff_t last = columns[static_cast<std::size_t>(lastInside)].offset + 7;
+                for (std::ptrdiff_t at = begin; at < last + 64; at += 64) {
+                    __builtin_prefetch(top + std::min(at, last));
+                    __builtin_prefetch(top + stride + std::min(at, last));
+                }
+            }
+        }
+        if (border == BorderMode::zero && !(sy >= -1.0f && sy < static_cast<float>(lastY) + 1.0f)) {
+            std::fill(rgb, rgb + 3 * static_cast<std::ptrdiff_t>(width), 0.0f);  // the letterbox's bars
+            rgb += 3 * static_cast<std::ptrdiff_t>(width);
+            continue;
+        }
+        if (!rowInside(sy)) {
+            for (int u = 0; u < width; ++u, rgb += 3) {
+                sampleAtEdge(frame, columns[static_cast<std::size_t>(u)].sx, sy, border, rgb);
+            }
+            continue;
+        }
+        const int y0 = static_cast<int>(sy);
+        const float wy = sy - static_cast<float>(y0);
+        const std::uint8_t* topRow = base + y0 * stride;
+        for (int u = 0; u < width; ++u, rgb += 3) {
+            const Column& column = columns[static_cast<std::size_t>(u)];
+            if (column.blank) {
+                rgb[0] = rgb[1] = rgb[2] = 0.0f;
+                continue;
+            }
+            if (!column.inside) {
+                sampleAtEdge(frame, column.sx, sy, border, rgb);
+                continue;
+            }
+            const float wx = column.wx;
+            const std::uint8_t* top = topRow + column.offset;
+            const std::uint8_t* bottom = top + stride;
+            blend(top, bottom, wx, wy, rgb, rgb + 3 < end);
+        }
+    }
+}
+
 }  // namespace
 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, float* rgb) {
+    if (outputToSource.b == 0 && outputToSource.c == 0) {
+        sampleAxisAligned(frame, outputToSource, width, height, border, rgb);
+        return;
+    }
     const int lastX = frame.width - 1;
     const int lastY = frame.height - 1;
     const auto stride = static_cast<std::ptrdiff_t>(frame.bytesPerRow);
     const std::uint8_t* base = frame.pixels->data();
     const auto stepX = static_cast<float>(outputToSource.a);
     const auto stepY = static_cast<float>(outputToSource.c);
+    const float* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
     for (int v = 0; v < height; ++v) {
         float sx = static_cast<float>(outputToSource.mapX(0.5, v + 0.5) - 0.5);
         float sy = static_cast<float>(outputToSource.mapY(0.5, v + 0.5) - 0.5);
@@ -69,13 +207,7 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
                 const float wy = sy - static_cast<float>(y0);
                 const std::uint8_t* top = base + y0 * stride + 4 * x0;
                 const std::uint8_t* bottom = top + stride;
-                const float w00 = (1.0f - wx) * (1.0f - wy) * kScale;
-                const float w01 = wx * (1.0f - wy) * kScale;
-                const float w10 = (1.0f - wx) * wy * kScale;
-                const float w11 = wx * wy * kScale;
-                rgb[0] = w00 * top[2] + w01 * top[6] + w10 * bottom[2] + w11 * bottom[6];
-                rgb[1] = w00 * top[1] + w01 * top[5] + w10 * bottom[1] + w11 * bottom[5];
-                rgb[2] = w00 * top[0] + w01 * top[4] + w10 * bottom[0] + w11 * bottom[4];
+                blend(top, bottom, wx, wy, rgb, rgb + 3 < end);
             } else {
                 sampleAtEdge(frame, sx, sy, border, rgb);
             }
