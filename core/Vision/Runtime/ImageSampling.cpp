@@ -195,10 +195,23 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
     const auto stepX = static_cast<float>(outputToSource.a);
     const auto stepY = static_cast<float>(outputToSource.c);
     const float* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
+    // A rotated crop walks across the source rows, which the hardware does not foresee
+    // (and the frame is usually out of the caches after the previous model run): ask for
+    // the pixels a few steps ahead.
+    constexpr float kPrefetchPixels = 16;
+    const float aheadX = kPrefetchPixels * stepX;
+    const float aheadY = kPrefetchPixels * stepY;
     for (int v = 0; v < height; ++v) {
         float sx = static_cast<float>(outputToSource.mapX(0.5, v + 0.5) - 0.5);
         float sy = static_cast<float>(outputToSource.mapY(0.5, v + 0.5) - 0.5);
         for (int u = 0; u < width; ++u, rgb += 3, sx += stepX, sy += stepY) {
+            const float px = sx + aheadX;
+            const float py = sy + aheadY;
+            if (px >= 0.0f && py >= 0.0f && px < static_cast<float>(lastX) && py < static_cast<float>(lastY)) {
+                const std::uint8_t* ahead = base + static_cast<int>(py) * stride + 4 * static_cast<int>(px);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + stride);
+            }
             // Inside: all four neighbours exist.
             if (sx >= 0.0f && sy >= 0.0f && sx < static_cast<float>(lastX) && sy < static_cast<float>(lastY)) {
                 const int x0 = static_cast<int>(sx);
