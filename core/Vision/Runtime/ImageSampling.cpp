@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -14,6 +13,32 @@ namespace vanto::nn {
 namespace {
 
 constexpr float kScale = 1.0f / 255.0f;
+
+#if defined(__SSE2__)
+/// One BGRA pixel as four floats.
+inline __m128 loadPixel(const std::uint8_t* at) {
+    std::int32_t bgra;
+    std::memcpy(&bgra, at, sizeof(bgra));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bgra), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+}
+
+/// Stores the B G R lanes of `bgra` as R G B; with `mayOverrun`, the float after them may
+/// be written too (the next pixel overwrites it).
+inline void storeRgb(__m128 bgra, float* rgb, bool mayOverrun) {
+    const __m128 ordered = _mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(3, 0, 1, 2));
+    if (mayOverrun) {
+        _mm_storeu_ps(rgb, ordered);
+    } else {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, ordered);
+        rgb[0] = lanes[0];
+        rgb[1] = lanes[1];
+        rgb[2] = lanes[2];
+    }
+}
+#endif
 
 /// Bilinear sample at (sx, sy) (pixel centres at integers) near or beyond the edges.
 void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode border, float* rgb) {
@@ -34,7 +59,11 @@ void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode borde
     const int y0 = static_cast<int>(fy0);
     const float wx = sx - fx0;
     const float wy = sy - fy0;
+#if defined(__SSE2__)
+    __m128 sum = _mm_setzero_ps();  // B G R A
+#else
     float sum[3] = {0, 0, 0};
+#endif
     for (int k = 0; k < 4; ++k) {
         int x = x0 + (k & 1);
         int y = y0 + (k >> 1);
@@ -45,13 +74,21 @@ void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode borde
             y = std::clamp(y, 0, lastY);
         }
         const std::uint8_t* pixel = frame.row(y) + 4 * x;
+#if defined(__SSE2__)
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight), loadPixel(pixel)));
+#else
         sum[0] += weight * pixel[2];
         sum[1] += weight * pixel[1];
         sum[2] += weight * pixel[0];
+#endif
     }
+#if defined(__SSE2__)
+    storeRgb(_mm_mul_ps(sum, _mm_set1_ps(kScale)), rgb, false);
+#else
     rgb[0] = sum[0] * kScale;
     rgb[1] = sum[1] * kScale;
     rgb[2] = sum[2] * kScale;
+#endif
 }
 
 /// Bilinear blend of the 2 × 2 BGRA pixels at `top` and `bottom` into one RGB pixel.
@@ -64,29 +101,10 @@ inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx,
     const float w11 = wx * wy * kScale;
 #if defined(__SSE2__)
     // The same products and sums as below, in the same order, for the four channels at once.
-    const __m128i zero = _mm_setzero_si128();
-    auto pixels = [&](const std::uint8_t* at) {
-        std::int32_t two[2];
-        std::memcpy(two, at, sizeof(two));
-        const __m128i bytes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(two)), zero);
-        return std::pair{_mm_cvtepi32_ps(_mm_unpacklo_epi16(bytes, zero)),
-                         _mm_cvtepi32_ps(_mm_unpackhi_epi16(bytes, zero))};
-    };
-    const auto [p00, p01] = pixels(top);
-    const auto [p10, p11] = pixels(bottom);
-    __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), p00), _mm_mul_ps(_mm_set1_ps(w01), p01));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w10), p10));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w11), p11));
-    const __m128 ordered = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 0, 1, 2));  // B G R A -> R G B A
-    if (mayOverrun) {
-        _mm_storeu_ps(rgb, ordered);
-    } else {
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, ordered);
-        rgb[0] = lanes[0];
-        rgb[1] = lanes[1];
-        rgb[2] = lanes[2];
-    }
+    __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), loadPixel(top)), _mm_mul_ps(_mm_set1_ps(w01), loadPixel(top + 4)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w10), loadPixel(bottom)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w11), loadPixel(bottom + 4)));
+    storeRgb(sum, rgb, mayOverrun);
 #else
     (void)mayOverrun;
     rgb[0] = w00 * top[2] + w01 * top[6] + w10 * bottom[2] + w11 * bottom[6];
