@@ -9,12 +9,13 @@ namespace vanto {
 
 namespace {
 
-/// The pane of a screen that is not part of this build yet: its title on a white page.
-QWidget* emptyPane(const QString& title, QWidget* parent) {
+/// The pane of a screen that is not part of this build yet: its title on a white page. It
+/// carries the name of the screen that will stand in its place.
+QWidget* emptyPane(const char* screenName, const QString& title, QWidget* parent) {
     auto* pane = new QWidget(parent);
-    pane->setObjectName("EmptyPane");
+    pane->setObjectName(screenName);
     pane->setAttribute(Qt::WA_StyledBackground);
-    pane->setStyleSheet("#EmptyPane { background: white; }");
+    pane->setStyleSheet("QWidget#" + QString(screenName) + " { background: white; }");
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(28, 28, 28, 28);
     auto* label = new QLabel(title, pane);
@@ -28,17 +29,21 @@ QWidget* emptyPane(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-QWidget* HostedScreens::detailView(NavigationSection section, AppLifecycleManager&, QWidget* parent) {
-    const std::string_view name = title(section);
-    return emptyPane(QString::fromUtf8(name), parent);
+QWidget* HostedScreens::detailView(NavigationSection section, AppLifecycleManager&, ScreenServices&, QWidget* parent) {
+    switch (section) {
+    case NavigationSection::dashboard: return emptyPane("DashboardView", "Overview", parent);
+    case NavigationSection::gestures: return emptyPane("GestureLibraryView", "Gestures", parent);
+    case NavigationSection::settings: return emptyPane("SettingsView", "Settings", parent);
+    }
+    return emptyPane("DashboardView", "Overview", parent);
 }
 
-QWidget* HostedScreens::onboardingView(AppLifecycleManager&, Binding<bool>, QWidget* parent) {
-    return emptyPane("Onboarding", parent);
+QWidget* HostedScreens::onboardingView(AppLifecycleManager&, ScreenServices&, Binding<bool>, QWidget* parent) {
+    return emptyPane("OnboardingView", "Onboarding", parent);
 }
 
-QWidget* HostedScreens::calibrationView(AppLifecycleManager&, Binding<bool>, QWidget* parent) {
-    return emptyPane("Calibration", parent);
+QWidget* HostedScreens::calibrationView(AppLifecycleManager&, ScreenServices&, Binding<bool>, QWidget* parent) {
+    return emptyPane("CalibrationView", "Calibration", parent);
 }
 
 }  // namespace vanto

@@ -16,6 +16,7 @@
 #include "Features/AppSwitcher/FloatingAppSwitcherView.h"
 #include "Features/CameraPreview/CameraPreviewView.h"
 #include "Features/Common/Color.h"
+#include "Features/Common/ScreenServices.h"
 #include "Features/Common/Fonts.h"
 #include "Features/Common/SymbolIcon.h"
 #include "Features/Common/VantoLogoView.h"
@@ -86,7 +87,11 @@ protected:
 
 }  // namespace
 
-RootView::RootView(AppLifecycleManager& appState, QWidget* parent) : QWidget(parent), appState_(&appState) {
+RootView::RootView(AppLifecycleManager& appState, QWidget* parent)
+    : RootView(appState, ScreenServices::live(), parent) {}
+
+RootView::RootView(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
+    : QWidget(parent), appState_(&appState), services_(services) {
     setMinimumSize(kMinimumWidthPixels, kMinimumHeightPixels);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +213,7 @@ void RootView::showSection(NavigationSection section) {
     // The screen of the section that is left is discarded with its models.
     delete detailView_;
     shownSection_ = section;
-    detailView_ = HostedScreens::detailView(section, *appState_, detailPane_);
+    detailView_ = HostedScreens::detailView(section, *appState_, services_, detailPane_);
     detailPane_->layout()->addWidget(detailView_);
     cameraPreview_->raise();
     if (switcherOverlay_) switcherOverlay_->raise();
@@ -292,14 +297,15 @@ void RootView::refreshSheets() {
         }
     };
     QPointer<AppLifecycleManager> state = appState_;
+    ScreenServices* services = &services_;
     sync(
         onboardingSheet_, [state] { return state && state->isOnboardingPresented(); },
         [state](bool value) {
             if (state) state->setOnboardingPresented(value);
         },
         "Onboarding",
-        [state](Binding<bool> binding, QWidget* parent) {
-            return HostedScreens::onboardingView(*state, std::move(binding), parent);
+        [state, services](Binding<bool> binding, QWidget* parent) {
+            return HostedScreens::onboardingView(*state, *services, std::move(binding), parent);
         });
     sync(
         calibrationSheet_, [state] { return state && state->isCalibrating(); },
@@ -307,8 +313,8 @@ void RootView::refreshSheets() {
             if (state) state->setCalibrating(value);
         },
         "Calibration",
-        [state](Binding<bool> binding, QWidget* parent) {
-            return HostedScreens::calibrationView(*state, std::move(binding), parent);
+        [state, services](Binding<bool> binding, QWidget* parent) {
+            return HostedScreens::calibrationView(*state, *services, std::move(binding), parent);
         });
 }
 

@@ -14,6 +14,7 @@ namespace vanto {
 
 class AppLifecycleManager;
 class CameraPreviewView;
+class ScreenServices;
 class FloatingAppSwitcherView;
 
 /// The main window's content: the sidebar of sections with its status footer, the detail pane
@@ -28,7 +29,10 @@ public:
     static constexpr int kCameraPreviewWidthPixels = 300;
     static constexpr int kOverlayPaddingPixels = 24;
 
+    /// The screens it hosts reach the engine's services and the updater through `services`
+    /// (the application's own unless tests give others).
     explicit RootView(AppLifecycleManager& appState, QWidget* parent = nullptr);
+    RootView(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent = nullptr);
     ~RootView() override;
 
     // Parts, for tests.
@@ -57,6 +61,7 @@ private:
     void placeOverlays();
 
     QPointer<AppLifecycleManager> appState_;
+    ScreenServices& services_;
     QListWidget* sectionList_ = nullptr;
     QWidget* detailPane_ = nullptr;
     QWidget* detailView_ = nullptr;

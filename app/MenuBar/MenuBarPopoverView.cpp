@@ -12,6 +12,7 @@
 #include "Features/Common/Color.h"
 #include "Features/Common/Fonts.h"
 #include "Features/Common/SymbolIcon.h"
+#include "Features/Common/Text.h"
 #include "Features/Common/ToggleSwitch.h"
 #include "Features/Common/VantoLogoView.h"
 #include "Features/Settings/Components/CustomSliderBar.h"
@@ -224,17 +225,6 @@ void MenuBarPopoverView::quit() {
     exitApplication();
 }
 
-QColor MenuBarPopoverView::statusColor(TrackingState state) {
-    switch (state) {
-    case TrackingState::permissionRequired:
-    case TrackingState::accessibilityRequired:
-    case TrackingState::error: return Color::systemRed();
-    case TrackingState::tracking: return Color::systemGreen();
-    case TrackingState::paused: return Color::systemOrange();
-    default: return Color::hex("777777");
-    }
-}
-
 void MenuBarPopoverView::refresh() {
     if (!appState_) return;
     const VantoSettings& settings = appState_->settings();
@@ -251,9 +241,9 @@ void MenuBarPopoverView::refresh() {
 
     const TrackingState state = appState_->trackingState();
     statusValue_->setText(QString::fromUtf8(title(state)));
-    statusValue_->setStyleSheet("color: " + css(statusColor(state)) + ";");
-    rateValue_->setText(QString::asprintf("%.0f FPS", appState_->currentFPS()));
-    sensitivityValue_->setText(QString::asprintf("%.2fx", settings.cursorSensitivity));
+    statusValue_->setStyleSheet("color: " + css(Color::trackingState(state)) + ";");
+    rateValue_->setText(formatted("%.0f FPS", appState_->currentFPS()));
+    sensitivityValue_->setText(formatted("%.2fx", settings.cursorSensitivity));
     slider_->update();
 
     if (pauseButton_->isHidden() == enabled) {

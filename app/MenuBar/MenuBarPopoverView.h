@@ -28,9 +28,6 @@ public:
     MenuBarPopoverView(AppLifecycleManager& appState, std::function<void()> onOpenDashboard,
                        std::function<void()> onOpenCalibration, QWidget* parent = nullptr);
 
-    /// The status value's colour for a tracking state.
-    static QColor statusColor(TrackingState state);
-
     // The controls, for tests.
     ToggleSwitch* trackingSwitch() const { return trackingSwitch_; }
     QPushButton* startStopButton() const { return startStopButton_; }

@@ -1,7 +1,6 @@
 #include "Gestures/SwipeTracker.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -9,18 +8,12 @@
 #include "Gestures/GestureConflictResolver.h"
 #include "Gestures/GestureHistory.h"
 #include "Utilities/DebugLog.h"
+#include "Utilities/NumberFormat.h"
 
 namespace vanto {
 namespace {
 
 constexpr int kOpenHandFingers = 3;
-
-// Fixed-point text that does not depend on the process locale.
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, end.ptr);
-}
 
 SwipeDirection opposite(SwipeDirection direction) {
     switch (direction) {
@@ -78,8 +71,8 @@ std::optional<SwipeTracker::Result> SwipeTracker::evaluate(const HandSkeleton& s
     const double speed = std::hypot(v->x, v->y);
     if (speed < need) {
         DebugLog::log([&] {
-            return "swipe-reject slow dist=" + fixed(distance, 3) + " speed=" + fixed(speed, 2) +
-                   " need=" + fixed(need, 2);
+            return "swipe-reject slow dist=" + fixedText(distance, 3) + " speed=" + fixedText(speed, 2) +
+                   " need=" + fixedText(need, 2);
         });
         return std::nullopt;
     }
@@ -91,7 +84,7 @@ std::optional<SwipeTracker::Result> SwipeTracker::evaluate(const HandSkeleton& s
     } else if (kAxisDominance * std::abs(v->x) <= std::abs(v->y)) {
         direction = v->y > 0 ? SwipeDirection::up : SwipeDirection::down;
     } else {
-        DebugLog::log([&] { return "swipe-reject diagonal vx=" + fixed(-v->x, 2) + " vy=" + fixed(v->y, 2); });
+        DebugLog::log([&] { return "swipe-reject diagonal vx=" + fixedText(-v->x, 2) + " vy=" + fixedText(v->y, 2); });
         return std::nullopt;
     }
 
@@ -110,7 +103,7 @@ std::optional<SwipeTracker::Result> SwipeTracker::evaluate(const HandSkeleton& s
     const int fingers = recentFingerPeak_ >= 4 ? 4 : 3;
     DebugLog::log([&] {
         return "swipe-accept " + std::string(toString(direction)) + " fingers=" + std::to_string(fingers) +
-               " dist=" + fixed(distance, 3) + " speed=" + fixed(speed, 2);
+               " dist=" + fixedText(distance, 3) + " speed=" + fixedText(speed, 2);
     });
     return Result{direction, fingers, distance, speed};
 }

@@ -40,4 +40,24 @@ QColor Color::hex(std::string_view text) {
                            static_cast<int>(value & 0xFF));
 }
 
+QColor Color::withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(opacity < 0 ? 0 : opacity > 1 ? 1 : opacity));
+    return color;
+}
+
+QColor Color::trackingState(TrackingState state) {
+    switch (state) {
+    case TrackingState::permissionRequired:
+    case TrackingState::accessibilityRequired:
+    case TrackingState::error: return systemRed();
+    case TrackingState::tracking: return systemGreen();
+    case TrackingState::paused: return systemOrange();
+    case TrackingState::unavailable:
+    case TrackingState::ready:
+    case TrackingState::noHandDetected:
+    case TrackingState::trackingUnstable: break;
+    }
+    return hex(palette::secondaryText);
+}
+
 }  // namespace vanto

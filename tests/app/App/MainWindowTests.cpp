@@ -16,7 +16,7 @@
 #include "Features/AppSwitcher/FloatingAppSwitcherView.h"
 #include "Features/CameraPreview/CameraPreviewView.h"
 #include "Platform/SingleInstance.h"
-#include "app/ShellTestSupport.h"
+#include "app/ScreenTestSupport.h"
 
 namespace vanto {
 namespace {
@@ -27,7 +27,7 @@ protected:
     QMainWindow& window() {
         if (!window_) {
             window_ = std::make_unique<QMainWindow>();
-            root_ = new RootView(appState());
+            root_ = new RootView(appState(), services_);
             window_->setCentralWidget(root_);
             window_->resize(1100, 720);
             window_->show();
@@ -39,11 +39,10 @@ protected:
         window();
         return *root_;
     }
-    QString detailTitle() {
-        auto* label = root().detailView()->findChild<QLabel*>("PaneTitle");
-        return label ? label->text() : QString();
-    }
+    /// The name of the screen in the detail pane ("DashboardView", ...).
+    QString detailScreen() { return root().detailView()->objectName(); }
 
+    testing::FakeScreenServices services_;
     std::unique_ptr<QMainWindow> window_;
     RootView* root_ = nullptr;
 };
@@ -58,15 +57,15 @@ TEST_F(MainWindowTests, SidebarSectionsFollowTheSelectedSection) {
     EXPECT_EQ(list.item(1)->text(), "Gestures");
     EXPECT_EQ(list.item(2)->text(), "Settings");
     EXPECT_EQ(list.currentRow(), 0);
-    EXPECT_EQ(detailTitle(), "Overview");
+    EXPECT_EQ(detailScreen(), "DashboardView");
 
     list.setCurrentRow(1);
     EXPECT_EQ(appState().selectedNav(), NavigationSection::gestures);
-    EXPECT_EQ(detailTitle(), "Gestures");
+    EXPECT_EQ(detailScreen(), "GestureLibraryView");
     testing::renderWidget(window(), "app/main-window-gestures");
     appState().openDashboard();
     EXPECT_EQ(list.currentRow(), 0);
-    EXPECT_EQ(detailTitle(), "Overview");
+    EXPECT_EQ(detailScreen(), "DashboardView");
 }
 
 TEST_F(MainWindowTests, FooterReflectsOnlyTheTrackingSwitch) {

@@ -58,7 +58,7 @@ TEST_F(MenuBarPopoverTests, SwitchButtonAndPauseRowActThroughTheStateObject) {
     EXPECT_TRUE(appState().settings().isPaused);
     EXPECT_EQ(view.pauseButton()->text(), "Resume Tracking");
     EXPECT_EQ(view.statusValue()->text(), "Paused");
-    EXPECT_TRUE(view.statusValue()->styleSheet().contains(MenuBarPopoverView::statusColor(TrackingState::paused).name()));
+    EXPECT_TRUE(view.statusValue()->styleSheet().contains(Color::trackingState(TrackingState::paused).name()));
     QCoreApplication::processEvents();
     EXPECT_GE(view.height(), view.sizeHint().height());
     testing::renderWidget(view, "menubar/popover-paused");
@@ -80,21 +80,6 @@ TEST_F(MenuBarPopoverTests, SensitivitySliderSavesEveryStepAndShowsTwoDecimals) 
     EXPECT_DOUBLE_EQ(appState().settings().cursorSensitivity, 0.2);
     EXPECT_DOUBLE_EQ(savedSettings().cursorSensitivity, 0.2);
     EXPECT_EQ(view.sensitivityValue()->text(), "0.20x");
-}
-
-TEST_F(MenuBarPopoverTests, StatusColoursFollowTheTrackingState) {
-    for (TrackingState state : kAllTrackingStates) {
-        QColor expected = Color::hex("777777");
-        if (state == TrackingState::permissionRequired || state == TrackingState::accessibilityRequired ||
-            state == TrackingState::error) {
-            expected = Color::systemRed();
-        } else if (state == TrackingState::tracking) {
-            expected = Color::systemGreen();
-        } else if (state == TrackingState::paused) {
-            expected = Color::systemOrange();
-        }
-        EXPECT_EQ(MenuBarPopoverView::statusColor(state), expected) << title(state);
-    }
 }
 
 TEST_F(MenuBarPopoverTests, TrayPopoverTogglesAndItsNavigationButtonsCloseItFirst) {

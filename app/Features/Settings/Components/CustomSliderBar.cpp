@@ -45,7 +45,11 @@ QSize CustomSliderBar::sizeHint() const { return {200, kHeightPixels}; }
 QSize CustomSliderBar::minimumSizeHint() const { return {40, kHeightPixels}; }
 
 void CustomSliderBar::dragTo(double x) {
-    value_.set(valueAt(x, width(), range_, step_));
+    // A bar that has not been laid out yet has no width to map a press onto: it writes nothing.
+    if (width() <= 0 || !std::isfinite(x)) return;
+    const double value = valueAt(x, width(), range_, step_);
+    if (!std::isfinite(value)) return;
+    value_.set(value);
     if (onCommit_) onCommit_();
     update();
 }

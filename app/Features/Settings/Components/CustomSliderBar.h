@@ -10,7 +10,8 @@ namespace vanto {
 
 /// The application's one slider: a 22-pixel-high bar drawn from shapes, with a dark fill up to a
 /// white thumb. A press or drag anywhere on it writes the value under the pointer (stepped and
-/// limited to the range) and then calls `onCommit`, on every move of the drag.
+/// limited to the range) and then calls `onCommit`, on every move of the drag. A bar without a
+/// width (not laid out yet) writes nothing.
 /// The value lives with the owner; call `update()` when it changes elsewhere.
 class CustomSliderBar : public QWidget {
     Q_OBJECT

@@ -30,6 +30,21 @@ TEST(ColorTests, ScansHexadecimalTextLikeTheScanner) {
     }
 }
 
+TEST(ColorTests, TrackingStatesHaveTheirStatusColours) {
+    for (TrackingState state : kAllTrackingStates) {
+        QColor expected = Color::hex("777777");
+        if (state == TrackingState::permissionRequired || state == TrackingState::accessibilityRequired ||
+            state == TrackingState::error) {
+            expected = Color::systemRed();
+        } else if (state == TrackingState::tracking) {
+            expected = Color::systemGreen();
+        } else if (state == TrackingState::paused) {
+            expected = Color::systemOrange();
+        }
+        EXPECT_EQ(Color::trackingState(state), expected) << title(state);
+    }
+}
+
 TEST(SymbolIconTests, EverySymbolOfTheTableIsBundledAndDrawsInItsTint) {
     testing::widgetApplication();
     for (const char* symbol : {"hand.point.up.left", "play.fill", "xmark.circle.fill", "hand.tap.fill", "scope"}) {

@@ -70,5 +70,17 @@ TEST(CustomSliderBarTests, WritesAndCommitsOnThePressAndEveryMoveButNotOnRelease
     testing::renderWidget(slider, "settings/slider-3.0");
 }
 
+TEST(CustomSliderBarTests, ABarWithoutAWidthWritesNothing) {
+    testing::widgetApplication();
+    double value = 1.15;
+    int commits = 0;
+    CustomSliderBar slider(Binding<double>::to(value), {0.2, 4.0}, 0.05, [&] { ++commits; });
+    slider.resize(0, CustomSliderBar::kHeightPixels);
+    testing::sendMouse(slider, QEvent::MouseButtonPress, {0, 11});
+    testing::sendMouse(slider, QEvent::MouseMove, {12, 11});
+    EXPECT_DOUBLE_EQ(value, 1.15);
+    EXPECT_EQ(commits, 0);
+}
+
 }  // namespace
 }  // namespace vanto
