@@ -25,15 +25,27 @@ void AccessibilityPermissionManager::openAccessibilitySettings() const {
     if (openPage_) openPage_(help::HelpPage::inputAccess);
 }
 
+bool AccessibilityPermissionManager::DisplayAnswers::hasXTest(const std::string& displayName) {
+    std::lock_guard guard(mutex_);
+    if (const auto known = answers_.find(displayName); known != answers_.end()) return known->second;
+    const std::optional<bool> answer = ask_(displayName);
+    if (!answer) return false;
+    answers_.emplace(displayName, *answer);
+    return *answer;
+}
+
 bool AccessibilityPermissionManager::displayHasXTest() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return false;
-    Display* display = XOpenDisplay(name);
-    if (!display) return false;
-    int opcode = 0, event = 0, error = 0;
-    const bool present = XQueryExtension(display, "XTEST", &opcode, &event, &error);
-    XCloseDisplay(display);
-    return present;
+    static DisplayAnswers answers([](const std::string& displayName) -> std::optional<bool> {
+        Display* display = XOpenDisplay(displayName.c_str());
+        if (!display) return std::nullopt;
+        int opcode = 0, event = 0, error = 0;
+        const bool present = XQueryExtension(display, "XTEST", &opcode, &event, &error);
+        XCloseDisplay(display);
+        return present;
+    });
+    return answers.hasXTest(name);
 }
 
 bool AccessibilityPermissionManager::uinputIsWritable(const std::filesystem::path& device) {

@@ -125,152 +125,115 @@ std::shared_ptr<X11EventSink> X11EventSink::connect(std::string* error, const st
         closeDisplay(display);
         return nullptr;
     }
-    auto sink = std::shared_ptr<X11EventSink>(new X11EventSink(displayName));
-    {
-        std::lock_guard guard(sink->connectionsMutex_);
-        sink->connections_[std::this_thread::get_id()] = display;
-    }
+    auto sink = std::shared_ptr<X11EventSink>(new X11EventSink(display));
     sink->mainDisplayBounds();
     return sink;
 }
 
-X11EventSink::X11EventSink(std::string displayName) : displayName_(std::move(displayName)) {}
+X11EventSink::X11EventSink(Display* display) : display_(display) {}
 
 X11EventSink::~X11EventSink() {
-    releaseAll();
-    std::lock_guard guard(connectionsMutex_);
-    for (auto& [thread, display] : connections_) closeDisplay(display);
-    connections_.clear();
+    std::lock_guard guard(mutex_);
+    releaseAllLocked();
+    closeDisplay(display_);
 }
 
-Display* X11EventSink::connection() {
-    std::lock_guard guard(connectionsMutex_);
-    auto& display = connections_[std::this_thread::get_id()];
-    if (!display) display = openDisplay(displayName_);
-    return display;
+void X11EventSink::moveTo(Point global) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), static_cast<int>(std::lround(global.x + origin_.x)),
+                         static_cast<int>(std::lround(global.y + origin_.y)), CurrentTime);
 }
 
-Point X11EventSink::rootPoint(Point global) {
-    std::lock_guard guard(stateMutex_);
-    return {global.x + origin_.x, global.y + origin_.y};
-}
-
-void X11EventSink::moveTo(Display* display, Point global) {
-    const Point root = rootPoint(global);
-    XTestFakeMotionEvent(display, DefaultScreen(display), static_cast<int>(std::lround(root.x)),
-                         static_cast<int>(std::lround(root.y)), CurrentTime);
-}
-
-void X11EventSink::setButton(Display* display, unsigned button, bool down) {
-    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
-    std::lock_guard guard(stateMutex_);
+void X11EventSink::setButton(unsigned button, bool down) {
+    XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
     if (down) buttonsDown_.insert(button);
     else buttonsDown_.erase(button);
 }
 
-void X11EventSink::clickWheel(Display* display, unsigned button, int count) {
+void X11EventSink::clickWheel(unsigned button, int count) {
     for (int i = 0; i < count; ++i) {
-        XTestFakeButtonEvent(display, button, True, CurrentTime);
-        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
     }
 }
 
-void X11EventSink::setKey(Display* display, int evdevKey, bool down) {
-    const KeyCode code = XKeysymToKeycode(display, keySymForEvdev(evdevKey));
+void X11EventSink::setKey(int evdevKey, bool down) {
+    const KeyCode code = XKeysymToKeycode(display_, keySymForEvdev(evdevKey));
     if (code == 0) return;
-    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
-    std::lock_guard guard(stateMutex_);
+    XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
     if (down) keysDown_.insert(evdevKey);
     else keysDown_.erase(evdevKey);
 }
 
 void X11EventSink::warpCursor(Point location) {
-    Display* display = connection();
-    if (!display) return;
-    moveTo(display, location);
-    XFlush(display);
+    std::lock_guard guard(mutex_);
+    moveTo(location);
+    XFlush(display_);
 }
 
 bool X11EventSink::postMouseEvent(const MouseEvent& event) {
-    Display* display = connection();
-    if (!display) return false;
-    moveTo(display, event.location);
-    const double now = monotonicSeconds();
+    std::lock_guard guard(mutex_);
+    moveTo(event.location);
     switch (event.type) {
-        case MouseEventType::leftMouseDown: {
-            bool admitted = false;
-            {
-                std::lock_guard guard(stateMutex_);
-                admitted = clicks_.admitPress(event.clickState, event.location, now);
-            }
-            if (admitted) setButton(display, kLeftButton, true);
+        case MouseEventType::leftMouseDown:
+            if (clicks_.admitPress(event.clickState, event.location, monotonicSeconds())) setButton(kLeftButton, true);
             break;
-        }
-        case MouseEventType::leftMouseUp: {
-            bool admitted = false;
-            {
-                std::lock_guard guard(stateMutex_);
-                admitted = clicks_.admitRelease(event.clickState);
-            }
-            if (admitted) setButton(display, kLeftButton, false);
+        case MouseEventType::leftMouseUp:
+            if (clicks_.admitRelease(event.clickState)) setButton(kLeftButton, false);
             break;
-        }
-        case MouseEventType::rightMouseDown: setButton(display, kRightButton, true); break;
-        case MouseEventType::rightMouseUp: setButton(display, kRightButton, false); break;
+        case MouseEventType::rightMouseDown: setButton(kRightButton, true); break;
+        case MouseEventType::rightMouseUp: setButton(kRightButton, false); break;
         case MouseEventType::mouseMoved:
         case MouseEventType::leftMouseDragged: break;
     }
-    XFlush(display);
+    XFlush(display_);
     return true;
 }
 
 bool X11EventSink::postScrollWheelEvent(const ScrollWheelEvent& event) {
-    Display* display = connection();
-    if (!display) return false;
+    std::lock_guard guard(mutex_);
     const double now = monotonicSeconds();
     const bool isZoom = event.flags && (*event.flags & event_flags::kControl);
-    WheelAccumulator::Steps vertical;
+    const WheelAccumulator::Steps vertical = (isZoom ? zoom_ : vertical_).add(event.wheel1, now);
     WheelAccumulator::Steps horizontal;
-    {
-        std::lock_guard guard(stateMutex_);
-        vertical = (isZoom ? zoom_ : vertical_).add(event.wheel1, now);
-        if (!isZoom && event.wheelCount >= 2) horizontal = horizontal_.add(event.wheel2, now);
-    }
+    if (!isZoom && event.wheelCount >= 2) horizontal = horizontal_.add(event.wheel2, now);
     if (vertical.notches == 0 && horizontal.notches == 0) return true;
-    if (event.location) moveTo(display, *event.location);
-    if (isZoom) setKey(display, KEY_LEFTCTRL, true);
+    if (event.location) moveTo(*event.location);
+    if (isZoom) setKey(KEY_LEFTCTRL, true);
     // Positive wheel values scroll towards the top (vertical) and the left (horizontal).
-    clickWheel(display, vertical.notches > 0 ? kWheelUpButton : kWheelDownButton, std::abs(vertical.notches));
-    clickWheel(display, horizontal.notches > 0 ? kWheelLeftButton : kWheelRightButton, std::abs(horizontal.notches));
-    if (isZoom) setKey(display, KEY_LEFTCTRL, false);
-    XFlush(display);
+    clickWheel(vertical.notches > 0 ? kWheelUpButton : kWheelDownButton, std::abs(vertical.notches));
+    clickWheel(horizontal.notches > 0 ? kWheelLeftButton : kWheelRightButton, std::abs(horizontal.notches));
+    if (isZoom) setKey(KEY_LEFTCTRL, false);
+    XFlush(display_);
     return true;
 }
 
 bool X11EventSink::canCreateKeyEvent(std::uint16_t keyCode) {
     const int key = evdevKeyCode(keyCode);
     if (key == 0) return false;
-    Display* display = connection();
-    return display && XKeysymToKeycode(display, keySymForEvdev(key)) != 0;
+    std::lock_guard guard(mutex_);
+    return XKeysymToKeycode(display_, keySymForEvdev(key)) != 0;
 }
 
 DesktopSupport X11EventSink::desktopSupport() {
+    std::lock_guard guard(mutex_);
+    return queryDesktopSupport();
+}
+
+DesktopSupport X11EventSink::queryDesktopSupport() {
     DesktopSupport support;
-    Display* display = connection();
-    if (!display) return support;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format,
+    const Atom supported = XInternAtom(display_, "_NET_SUPPORTED", False);
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), supported, 0, 4096, False, XA_ATOM, &type, &format,
                            &count, &after, &data) != Success ||
         !data) {
         return support;
     }
-    const Atom current = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
-    const Atom showing = XInternAtom(display, "_NET_SHOWING_DESKTOP", False);
+    const Atom current = XInternAtom(display_, "_NET_CURRENT_DESKTOP", False);
+    const Atom showing = XInternAtom(display_, "_NET_SHOWING_DESKTOP", False);
     if (type == XA_ATOM && format == 32) {
         const auto* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count; ++i) {
@@ -282,78 +245,66 @@ DesktopSupport X11EventSink::desktopSupport() {
     return support;
 }
 
-void X11EventSink::switchDesktop(Display* display, int delta) {
-    const Window root = DefaultRootWindow(display);
-    const auto current = readCardinal(display, root, "_NET_CURRENT_DESKTOP");
-    const auto count = readCardinal(display, root, "_NET_NUMBER_OF_DESKTOPS");
+void X11EventSink::switchDesktop(int delta) {
+    const Window root = DefaultRootWindow(display_);
+    const auto current = readCardinal(display_, root, "_NET_CURRENT_DESKTOP");
+    const auto count = readCardinal(display_, root, "_NET_NUMBER_OF_DESKTOPS");
     if (!current || !count) return;
     const long target = *current + delta;
     if (target < 0 || target >= *count) return;  // the first and last desktops do not wrap around
-    sendRootMessage(display, "_NET_CURRENT_DESKTOP", target);
+    sendRootMessage(display_, "_NET_CURRENT_DESKTOP", target);
 }
 
-void X11EventSink::toggleShowingDesktop(Display* display) {
-    const auto showing = readCardinal(display, DefaultRootWindow(display), "_NET_SHOWING_DESKTOP");
-    sendRootMessage(display, "_NET_SHOWING_DESKTOP", showing.value_or(0) ? 0 : 1);
+void X11EventSink::toggleShowingDesktop() {
+    const auto showing = readCardinal(display_, DefaultRootWindow(display_), "_NET_SHOWING_DESKTOP");
+    sendRootMessage(display_, "_NET_SHOWING_DESKTOP", showing.value_or(0) ? 0 : 1);
 }
 
-void X11EventSink::apply(Display* display, const std::vector<NativeKeyAction>& actions) {
+void X11EventSink::apply(const std::vector<NativeKeyAction>& actions) {
     for (const auto& action : actions) {
         switch (action.kind) {
-            case NativeKeyAction::Kind::press: setKey(display, action.key, true); break;
-            case NativeKeyAction::Kind::release: setKey(display, action.key, false); break;
-            case NativeKeyAction::Kind::previousDesktop: switchDesktop(display, -1); break;
-            case NativeKeyAction::Kind::nextDesktop: switchDesktop(display, +1); break;
-            case NativeKeyAction::Kind::toggleShowDesktop: toggleShowingDesktop(display); break;
+            case NativeKeyAction::Kind::press: setKey(action.key, true); break;
+            case NativeKeyAction::Kind::release: setKey(action.key, false); break;
+            case NativeKeyAction::Kind::previousDesktop: switchDesktop(-1); break;
+            case NativeKeyAction::Kind::nextDesktop: switchDesktop(+1); break;
+            case NativeKeyAction::Kind::toggleShowDesktop: toggleShowingDesktop(); break;
         }
     }
 }
 
 void X11EventSink::postKeyEvent(const KeyEvent& event) {
-    Display* display = connection();
-    if (!display) return;
+    std::lock_guard guard(mutex_);
     DesktopSupport support;
-    if (event.type == KeyEventType::keyDown && isArrowKey(event.keyCode)) support = desktopSupport();
-    std::vector<NativeKeyAction> actions;
-    {
-        std::lock_guard guard(stateMutex_);
-        actions = shortcuts_.translate(event, support);
-    }
-    apply(display, actions);
-    XFlush(display);
+    if (event.type == KeyEventType::keyDown && isArrowKey(event.keyCode)) support = queryDesktopSupport();
+    apply(shortcuts_.translate(event, support));
+    XFlush(display_);
 }
 
 std::optional<Point> X11EventSink::cursorPosition() {
-    Display* display = connection();
-    if (!display) return std::nullopt;
+    std::lock_guard guard(mutex_);
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned mask = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX, &windowY,
                        &mask)) {
         return std::nullopt;  // the pointer is on another screen
     }
-    std::lock_guard guard(stateMutex_);
     return Point{rootX - origin_.x, rootY - origin_.y};
 }
 
 Rect X11EventSink::mainDisplayBounds() {
     const double now = monotonicSeconds();
-    {
-        std::lock_guard guard(stateMutex_);
-        if (boundsReadAt_ && now - *boundsReadAt_ < kDisplayBoundsRefreshSeconds) return bounds_;
-    }
-    Display* display = connection();
-    if (!display) return NullEventSink::kFallbackDisplayBounds;
-    const Rect area = queryMainDisplayArea(display);
-    std::lock_guard guard(stateMutex_);
+    std::lock_guard guard(mutex_);
+    if (boundsReadAt_ && now - *boundsReadAt_ < kDisplayBoundsRefreshSeconds) return bounds_;
+    const Rect area = queryMainDisplayArea();
     origin_ = {area.x, area.y};
     bounds_ = {0, 0, area.width, area.height};
     boundsReadAt_ = now;
     return bounds_;
 }
 
-Rect X11EventSink::queryMainDisplayArea(Display* display) {
+Rect X11EventSink::queryMainDisplayArea() {
+    Display* display = display_;
     const Window root = DefaultRootWindow(display);
     Rect area{0, 0, static_cast<double>(DisplayWidth(display, DefaultScreen(display))),
               static_cast<double>(DisplayHeight(display, DefaultScreen(display)))};
@@ -391,31 +342,20 @@ Rect X11EventSink::queryMainDisplayArea(Display* display) {
 }
 
 void X11EventSink::synchronize() {
-    std::lock_guard guard(connectionsMutex_);
-    for (auto& [thread, display] : connections_) {
-        if (display) XSync(display, False);
-    }
+    std::lock_guard guard(mutex_);
+    XSync(display_, False);
 }
 
 void X11EventSink::releaseAll() {
-    Display* display = connection();
-    if (!display) return;
-    std::vector<NativeKeyAction> keys;
-    std::set<unsigned> buttons;
-    std::set<int> stray;
-    {
-        std::lock_guard guard(stateMutex_);
-        keys = shortcuts_.releaseAll();
-        buttons = buttonsDown_;
-    }
-    apply(display, keys);
-    {
-        std::lock_guard guard(stateMutex_);
-        stray = keysDown_;
-    }
-    for (int key : stray) setKey(display, key, false);
-    for (unsigned button : buttons) setButton(display, button, false);
-    XFlush(display);
+    std::lock_guard guard(mutex_);
+    releaseAllLocked();
+}
+
+void X11EventSink::releaseAllLocked() {
+    apply(shortcuts_.releaseAll());
+    for (int key : std::set<int>(keysDown_)) setKey(key, false);
+    for (unsigned button : std::set<unsigned>(buttonsDown_)) setButton(button, false);
+    XFlush(display_);
 }
 
 }  // namespace vanto

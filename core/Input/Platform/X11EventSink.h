@@ -5,8 +5,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "Input/Platform/InputEventSink.h"
@@ -17,9 +15,11 @@ typedef struct _XDisplay Display;
 namespace vanto {
 
 /// Posts input into an X11 session through XTest. The main display is the RandR primary output
-/// (else the first active one); global coordinates have their origin at its top left. Each
-/// posting thread gets its own connection, flushed after every event; every button event first
-/// moves the pointer to its own location. Keyboard shortcuts are translated by
+/// (else the first active one); global coordinates have their origin at its top left. The sink
+/// has one connection, opened with it and closed with it; every post holds the sink's lock for
+/// its whole length and flushes, so events reach the server in the order they were posted, from
+/// whichever thread (the server keeps order only within a connection). Every button event
+/// first moves the pointer to its own location. Keyboard shortcuts are translated by
 /// `ShortcutTranslator`, with the window manager's desktop requests where it supports them.
 class X11EventSink final : public InputEventSink {
 public:
@@ -45,29 +45,27 @@ public:
     /// What the running window manager supports of the desktop requests.
     DesktopSupport desktopSupport();
 
-    /// Waits until the X server has handled everything posted so far, from every thread.
+    /// Waits until the X server has handled everything posted so far.
     void synchronize();
 
 private:
-    explicit X11EventSink(std::string displayName);
+    explicit X11EventSink(Display* display);
 
-    Display* connection();
-    Point rootPoint(Point global);
-    void moveTo(Display* display, Point global);
-    void setButton(Display* display, unsigned button, bool down);
-    void clickWheel(Display* display, unsigned button, int count);
-    void setKey(Display* display, int evdevKey, bool down);
-    void apply(Display* display, const std::vector<NativeKeyAction>& actions);
-    Rect queryMainDisplayArea(Display* display);
-    void switchDesktop(Display* display, int delta);
-    void toggleShowingDesktop(Display* display);
+    // Everything below runs with `mutex_` held.
+    void moveTo(Point global);
+    void setButton(unsigned button, bool down);
+    void clickWheel(unsigned button, int count);
+    void setKey(int evdevKey, bool down);
+    void apply(const std::vector<NativeKeyAction>& actions);
+    DesktopSupport queryDesktopSupport();
+    Rect queryMainDisplayArea();
+    void switchDesktop(int delta);
+    void toggleShowingDesktop();
+    void releaseAllLocked();
 
-    const std::string displayName_;
-    std::mutex connectionsMutex_;
-    std::unordered_map<std::thread::id, Display*> connections_;
-
-    std::mutex stateMutex_;
-    Point origin_;  // root-window position of the main display's top left
+    std::mutex mutex_;
+    Display* const display_;  // the one connection, used only with `mutex_` held
+    Point origin_;            // root-window position of the main display's top left
     Rect bounds_;
     std::optional<double> boundsReadAt_;
     ShortcutTranslator shortcuts_;

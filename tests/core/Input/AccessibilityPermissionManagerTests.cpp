@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/TemporaryDirectory.h"
 
@@ -29,6 +33,25 @@ TEST(AccessibilityPermissionManagerTest, OpeningTheSettingsOpensTheInputPage) {
                                            [&](help::HelpPage page) { opened.push_back(page); });
     manager.openAccessibilitySettings();
     EXPECT_EQ(opened, std::vector<help::HelpPage>{help::HelpPage::inputAccess});
+}
+
+TEST(AccessibilityPermissionManagerTest, EachDisplayIsAskedOnceUnlessItCouldNotBeReached) {
+    std::map<std::string, std::optional<bool>> displays{{":0", true}, {":1", false}, {":2", std::nullopt}};
+    std::vector<std::string> asked;
+    AccessibilityPermissionManager::DisplayAnswers answers([&](const std::string& name) {
+        asked.push_back(name);
+        return displays[name];
+    });
+    for (int check = 0; check < 3; ++check) {
+        EXPECT_TRUE(answers.hasXTest(":0"));
+        EXPECT_FALSE(answers.hasXTest(":1"));
+        EXPECT_FALSE(answers.hasXTest(":2"));
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{":0", ":1", ":2", ":2", ":2"}));
+    displays[":2"] = true;  // its server has started
+    EXPECT_TRUE(answers.hasXTest(":2"));
+    EXPECT_TRUE(answers.hasXTest(":2"));
+    EXPECT_EQ(asked.size(), 6u);
 }
 
 TEST(AccessibilityPermissionManagerTest, UinputMustExistAndBeWritable) {

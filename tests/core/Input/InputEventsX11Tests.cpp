@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "Input/CursorController.h"
 #include "Input/MouseEventController.h"
@@ -176,6 +181,102 @@ TEST_F(X11InputTest, DragHoldsTheButtonWhileMovingAndReleasesAtTheEnd) {
         draggedWithButton |= (e.xmotion.state & Button1Mask) && e.xmotion.x == 300 && e.xmotion.y == 250;
     }
     EXPECT_TRUE(draggedWithButton);
+}
+
+TEST_F(X11InputTest, ClicksFromTheClickQueueAndMovesFromAnotherThreadArriveInPostingOrder) {
+    // A "camera" thread streams moves along rows of their own (move i goes to streamPoint(i)) while
+    // the click queue clicks at points of a column of its own. For each click, the moves posted
+    // before it was queued must arrive before its press, the moves posted after it finished
+    // after its release, and its press and release must land on its own point.
+    constexpr int kRowLength = 800;
+    const auto streamPoint = [](int i) { return Point{1000.0 + i % kRowLength, 600.0 + i / kRowLength}; };
+    const auto streamIndex = [](int x, int y) -> std::optional<int> {
+        if (x < 1000 || y < 600) return std::nullopt;
+        return (y - 600) * kRowLength + (x - 1000);
+    };
+    const auto clickPoint = [](int j) { return Point{200, 100.0 + 10 * j}; };
+    constexpr int kClicks = 12;
+
+    std::atomic<int> postedMoves{0};
+    std::atomic<bool> streaming{true};
+    std::thread camera([&] {
+        for (int i = 0; streaming; ++i) {
+            CursorController::shared().moveCursor(streamPoint(i));
+            postedMoves = i + 1;
+        }
+    });
+    std::vector<std::pair<int, int>> movesAround;  // moves posted before each click, and after it
+    for (int j = 0; j < kClicks; ++j) {
+        const int before = postedMoves;
+        MouseEventController::shared().leftClick(clickPoint(j));
+        MouseEventController::shared().waitUntilIdle();
+        movesAround.emplace_back(before, postedMoves.load());
+    }
+    streaming = false;
+    camera.join();
+    settle();
+
+    // What arrived, in order: stream moves by their index and clicks' presses and releases.
+    std::vector<int> moveOrder;                                  // stream indices
+    std::vector<std::size_t> moveAt;                             // their positions among the events
+    std::vector<std::tuple<int, std::size_t, Point>> buttons;    // type, position, where
+    for (std::size_t k = 0; k < events_.size(); ++k) {
+        const XEvent& e = events_[k];
+        if (e.type == MotionNotify) {
+            if (const auto i = streamIndex(e.xmotion.x, e.xmotion.y)) {
+                moveOrder.push_back(*i);
+                moveAt.push_back(k);
+            }
+        } else if (e.type == ButtonPress || e.type == ButtonRelease) {
+            buttons.emplace_back(e.type, k, Point{double(e.xbutton.x), double(e.xbutton.y)});
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(moveOrder.begin(), moveOrder.end())) << "moves of one thread arrive in their order";
+    ASSERT_EQ(buttons.size(), std::size_t(2 * kClicks));
+    for (int j = 0; j < kClicks; ++j) {
+        SCOPED_TRACE("click " + std::to_string(j));
+        const auto& [pressType, press, pressPoint] = buttons[2 * j];
+        const auto& [releaseType, release, releasePoint] = buttons[2 * j + 1];
+        EXPECT_EQ(pressType, ButtonPress);
+        EXPECT_EQ(releaseType, ButtonRelease);
+        EXPECT_EQ(pressPoint, clickPoint(j));
+        EXPECT_EQ(releasePoint, clickPoint(j));
+        const auto [before, after] = movesAround[j];
+        std::optional<int> overtookPress;
+        std::optional<int> overtookRelease;
+        for (std::size_t m = 0; m < moveOrder.size(); ++m) {
+            if (moveOrder[m] < before && moveAt[m] > press && !overtookPress) overtookPress = moveOrder[m];
+            if (moveOrder[m] > after && moveAt[m] < release && !overtookRelease) overtookRelease = moveOrder[m];
+        }
+        EXPECT_EQ(overtookPress, std::nullopt) << "a move posted before the click arrived after its press";
+        EXPECT_EQ(overtookRelease, std::nullopt) << "a move posted after the click arrived before its release";
+    }
+}
+
+TEST_F(X11InputTest, TheSinkKeepsOneConnectionWhateverThreadPosts) {
+    const auto openDescriptors = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+        return count;
+    };
+    sink_->mainDisplayBounds();
+    const std::size_t before = openDescriptors();
+    for (int t = 0; t < 8; ++t) {
+        std::thread([&, t] {
+            CursorController::shared().moveCursor({100.0 + t, 100});
+            sink_->cursorPosition();
+        }).join();
+    }
+    sink_->synchronize();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(pointer(), (Point{107, 100}));
+
+    std::string error;
+    auto second = X11EventSink::connect(&error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_EQ(openDescriptors(), before + 1);
+    second.reset();  // its connection closes with it
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(X11InputTest, ScrollBecomesWheelStepsAndZoomHoldsControl) {
