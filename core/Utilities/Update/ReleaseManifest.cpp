@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +9,6 @@ namespace vanto {
 namespace {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiAlphanumeric(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 std::string lowercasedAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -45,25 +43,24 @@ std::string stringMember(const nlohmann::json& object, const char* key, const st
     return it->get<std::string>();
 }
 
+bool isAsciiHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+/// The first "Commit:" followed by optional white space, an optional backquote and 7 to 40
+/// hexadecimal digits gives the commit: its first seven digits, lowercased. Scanned by hand: a
+/// backtracking pattern matcher recursed once per space and ran out of stack on long runs.
 std::optional<std::string> commitFromBody(const std::string& body) {
-    static const std::regex kCommitLine("Commit:\\s*`?([0-9a-fA-F]{7,40})`?");
-    std::smatch match;
-    if (!std::regex_search(body, match, kCommitLine)) return std::nullopt;
-    // The last alphanumeric piece of the whole match is the identifier.
-    const std::string whole = match.str(0);
-    std::string lastPiece;
-    std::string piece;
-    for (char c : whole) {
-        if (isAsciiAlphanumeric(c)) {
-            piece.push_back(c);
-        } else if (!piece.empty()) {
-            lastPiece = piece;
-            piece.clear();
-        }
+    static constexpr std::string_view kLabel = "Commit:";
+    constexpr std::size_t kMinimumDigits = 7;
+    for (std::size_t label = body.find(kLabel); label != std::string::npos; label = body.find(kLabel, label + 1)) {
+        std::size_t at = label + kLabel.size();
+        while (at < body.size() && isAsciiSpace(body[at])) ++at;
+        if (at < body.size() && body[at] == '`') ++at;
+        std::size_t digits = 0;
+        while (digits < kMinimumDigits && at + digits < body.size() && isAsciiHexDigit(body[at + digits])) ++digits;
+        if (digits == kMinimumDigits) return lowercasedAscii(body.substr(at, kMinimumDigits));
     }
-    if (!piece.empty()) lastPiece = piece;
-    if (lastPiece.size() < 7) return std::nullopt;
-    return lowercasedAscii(lastPiece.substr(0, 7));
+    return std::nullopt;
 }
 
 std::optional<std::string> commitFromTarget(const std::string& target) {

@@ -7,3 +7,11 @@ foreach(test_file IN LISTS vanto_update_tests)
   get_filename_component(test_name ${test_file} NAME_WE)
   target_link_libraries(${test_name} PRIVATE PkgConfig::VANTO_TEST_HTTPLIB PkgConfig::VANTO_TEST_LIBZIP)
 endforeach()
+
+# libFuzzer target of the release service's reply; its seeded mutation test
+# ReleasePayloadFuzzTests runs in every build.
+if(VANTO_FUZZERS_ENABLED)
+  set(update_sources ${CMAKE_SOURCE_DIR}/core/Utilities/Update)
+  vanto_add_fuzzer(ReleasePayloadFuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/ReleasePayloadFuzzer.cpp
+    ${update_sources}/ReleaseManifest.cpp)
+endif()
