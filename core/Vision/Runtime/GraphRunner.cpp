@@ -324,14 +324,15 @@ struct GraphRunner::Implementation {
             case OperationKind::pad: {
                 const Tensor& paddings = tensor(operation.inputs[1]);
                 const std::size_t rank = tensor(in).shape.size();
-                if (!paddings.isInteger || paddings.integers.size() != rank * 2) {
+                if (!paddings.isInteger || paddings.integers.size() != rank * 2 || tensor(out).shape.size() != rank) {
                     throw ModelError("PAD needs constant paddings for every dimension");
                 }
                 std::vector<std::size_t> before(rank), after(rank);
                 for (std::size_t d = 0; d < rank; ++d) {
                     const int pre = paddings.integers[2 * d];
                     const int post = paddings.integers[2 * d + 1];
-                    if (pre < 0 || post < 0 || tensor(in).shape[d] + pre + post != tensor(out).shape[d]) {
+                    if (pre < 0 || post < 0 ||
+                        static_cast<std::int64_t>(tensor(in).shape[d]) + pre + post != tensor(out).shape[d]) {
                         throw ModelError("PAD paddings do not match the shapes");
                     }
                     before[d] = static_cast<std::size_t>(pre);
