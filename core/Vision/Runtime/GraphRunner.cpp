@@ -418,6 +418,39 @@ GraphRunner::GraphRunner(Graph graph) : implementation_(std::make_unique<Impleme
     self.buffers.resize(count);
     self.defined.assign(count, false);
 
+    // Operations run in their order: each reads model inputs, constants and what earlier ones
+    // computed, and computes a value of its own, never a model input.
+    std::vector<bool> available(count, false);
+    for (int index : self.graph.inputs) available[static_cast<std::size_t>(index)] = true;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (self.graph.tensors[index].isConstant()) available[index] = true;
+    }
+    for (const auto& operation : self.graph.operations) {
+        for (int input : operation.inputs) {
+            if (input >= 0 && !available[static_cast<std::size_t>(input)]) {
+                throw ModelError(std::string(toString(operation.kind)) + " reads " + self.tensor(input).name +
+                                 " before anything computes it");
+            }
+        }
+        const auto output = static_cast<std::size_t>(operation.outputs[0]);
+        if (available[output]) throw ModelError("tensor " + self.graph.tensors[output].name + " is computed twice");
+        available[output] = true;
+    }
+    // ... and what it computes is read by another operation or handed out by the model.
+    std::vector<bool> used(count, false);
+    for (int index : self.graph.outputs) used[static_cast<std::size_t>(index)] = true;
+    for (const auto& operation : self.graph.operations) {
+        for (int input : operation.inputs) {
+            if (input >= 0) used[static_cast<std::size_t>(input)] = true;
+        }
+    }
+    for (const auto& operation : self.graph.operations) {
+        if (!used[static_cast<std::size_t>(operation.outputs[0])]) {
+            throw ModelError(std::string(toString(operation.kind)) + " computes " + self.tensor(operation.outputs[0]).name +
+                             ", which nothing uses");
+        }
+    }
+
     // Tensors that leave the runtime: graph outputs and whatever a concatenation reads.
     std::vector<bool> concatenated(count, false);
     for (const auto& operation : self.graph.operations) {
