@@ -36,7 +36,10 @@ enum BuiltinCode : int {
 // Tensor element types.
 enum TensorType : int { kFloat32 = 0, kFloat16 = 1, kInt32 = 2 };
 
-constexpr std::size_t kMaximumElements = std::size_t{1} << 28;
+// Bounds on the values a model may declare, far above the shipped models' (at most 802,816
+// elements in one tensor and 15 million in all): memory for them is set aside before running.
+constexpr std::size_t kMaximumElements = std::size_t{1} << 24;
+constexpr std::size_t kMaximumTotalElements = std::size_t{1} << 27;
 
 [[noreturn]] void fail(const std::string& message) { throw ModelError("invalid model: " + message); }
 
@@ -248,6 +251,7 @@ Graph readTfliteModel(std::span<const std::uint8_t> bytes) {
     Graph graph;
     std::vector<int> tensorTypes;
     std::vector<std::span<const std::uint8_t>> tensorBytes;
+    std::size_t totalElements = 0;
     for (const Table* tensorTable : reader.tables(subgraph, field::kSubgraphTensors)) {
         Tensor tensor;
         tensor.name = reader.string(tensorTable, field::kTensorName);
@@ -258,6 +262,8 @@ Graph readTfliteModel(std::span<const std::uint8_t> bytes) {
             elements *= static_cast<std::size_t>(dimension);
             if (elements > kMaximumElements) fail("tensor " + tensor.name + " too large");
         }
+        totalElements += elements;
+        if (totalElements > kMaximumTotalElements) fail("tensors too large");
         const int type = reader.scalar<std::int8_t>(tensorTable, field::kTensorType, 0);
         const auto bufferIndex = reader.scalar<std::uint32_t>(tensorTable, field::kTensorBuffer, 0);
         if (bufferIndex >= buffers.size()) fail("buffer index out of range in " + tensor.name);
