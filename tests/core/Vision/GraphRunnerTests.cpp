@@ -4,52 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include "Vision/Runtime/GraphRunner.h"
 #include "Vision/Runtime/ImageSampling.h"
+#include "support/GraphBuilder.h"
 
 namespace vanto::nn {
 namespace {
 
-std::vector<float> randomValues(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
-    std::vector<float> values(count);
-    for (auto& value : values) value = distribution(generator);
-    return values;
-}
-
-/// A graph under construction: tensors by shape, constants by data.
-struct Builder {
-    Graph graph;
-    unsigned seed = 1;
-
-    int value(std::vector<int> shape) {
-        graph.tensors.push_back(Tensor{"t" + std::to_string(graph.tensors.size()), std::move(shape)});
-        return static_cast<int>(graph.tensors.size()) - 1;
-    }
-    int constant(std::vector<int> shape) {
-        const int index = value(std::move(shape));
-        graph.tensors[index].floats = randomValues(graph.tensors[index].elementCount(), seed++);
-        return index;
-    }
-    int integers(std::vector<int> shape, std::vector<std::int32_t> data) {
-        const int index = value(std::move(shape));
-        graph.tensors[index].isInteger = true;
-        graph.tensors[index].integers = std::move(data);
-        return index;
-    }
-    Operation& add(OperationKind kind, std::vector<int> inputs, int output) {
-        Operation operation;
-        operation.kind = kind;
-        operation.inputs = std::move(inputs);
-        operation.outputs = {output};
-        graph.operations.push_back(operation);
-        return graph.operations.back();
-    }
-    const std::vector<float>& data(int index) const { return graph.tensors[index].floats; }
-};
+using Builder = testing::GraphBuilder;
+using testing::randomValues;
 
 /// Runs the graph with random inputs; returns the inputs used and the first output.
 std::pair<std::vector<std::vector<float>>, std::vector<float>> run(Graph graph) {
@@ -103,7 +67,7 @@ TEST(GraphRunnerTest, ConvolutionsMatchReferenceWithUnevenSamePadding) {
         {true, 5, 4, 4, 3, 1, true, Activation::relu6},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.depthwise ? "depthwise " : "conv ") << c.size << " k" << c.kernel << " s"
+        SCOPED_TRACE(::testing::Message() << (c.depthwise ? "depthwise " : "conv ") << c.size << " k" << c.kernel << " s"
                                         << c.stride);
         const int outSize = c.same ? (c.size + c.stride - 1) / c.stride : (c.size - c.kernel) / c.stride + 1;
         Builder b;
