@@ -5,6 +5,7 @@
 #include "App/RootView.h"
 #include "Platform/SingleInstance.h"
 #include "App/TerminationSignals.h"
+#include "Features/Common/ApplicationIcon.h"
 #include "Features/Common/Resources.h"
 #include "Features/Common/VantoLogoView.h"
 
@@ -16,14 +17,16 @@ constexpr int kInitialHeightPixels = 720;
 }  // namespace
 
 VantoApp::VantoApp(int& argc, char** argv) : application_(argc, argv) {
-    QApplication::setApplicationName("Vanto");
+    QApplication::setApplicationName(kApplicationName);
     QApplication::setOrganizationName("Vanto");
-    QApplication::setDesktopFileName("vanto");
+    QApplication::setDesktopFileName(kApplicationIconName);
     // The tray item keeps the application running while its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     initializeResources();
     const QImage logo = VantoLogoView::loadLogoImage();
-    if (!logo.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+    if (!logo.isNull()) {
+        QApplication::setWindowIcon(namedIcon(kApplicationIconName, QIcon(QPixmap::fromImage(logo))));
+    }
 
     mainWindow_ = std::make_unique<QMainWindow>();
     mainWindow_->setWindowTitle("Vanto");

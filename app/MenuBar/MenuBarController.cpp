@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
+#include "Features/Common/ApplicationIcon.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/SymbolIcon.h"
 #include "MenuBar/MenuBarPopoverView.h"
@@ -51,7 +52,7 @@ MenuBarController::~MenuBarController() = default;
 void MenuBarController::setupStatusItem(AppLifecycleManager& appState, std::function<void()> onOpenDashboard,
                                         std::function<void()> onOpenCalibration) {
     statusItem_ = std::make_unique<QSystemTrayIcon>();
-    statusItem_->setIcon(SymbolIcon::icon("hand.point.up.left", Color::hex("171717"), 22));
+    statusItem_->setIcon(namedIcon(kApplicationIconName, SymbolIcon::icon("hand.point.up.left", Color::hex("171717"), 22)));
     statusItem_->setToolTip("Vanto");
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
