@@ -17,7 +17,27 @@
 namespace vanto {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+class SteadyReplayClock final : public ReplayClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+
+    bool waitUntil(TimePoint deadline) override {
+        std::unique_lock guard(mutex_);
+        wake_.wait_until(guard, deadline, [this] { return interrupted_; });
+        return !std::exchange(interrupted_, false);
+    }
+
+    void interrupt() override {
+        std::lock_guard guard(mutex_);
+        interrupted_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool interrupted_ = false;
+};
 
 // Decoded images are kept for the next loop while they fit in this much memory.
 constexpr std::size_t kDecodedCacheBytes = 256u << 20;
@@ -39,7 +59,12 @@ class ReplayDevice final : public VideoDevice {
 public:
     ReplayDevice(std::filesystem::path folder, std::vector<std::filesystem::path> files, PixelBuffer first,
                  ReplayOptions options)
-        : folder_(std::move(folder)), files_(std::move(files)), options_(options), decoded_(files_.size()) {
+        : folder_(std::move(folder)),
+          files_(std::move(files)),
+          options_(options),
+          clock_(options_.clock ? options_.clock : makeSteadyReplayClock()),
+          decoded_(files_.size()),
+          reported_(files_.size(), false) {
         cachedBytes_ = first.pixels->size();
         decoded_[0] = std::move(first);
     }
@@ -54,29 +79,30 @@ public:
 
     VideoStreamFormat setFormat(const VideoFormatOption&) override { return streamFormat(*decoded_[0]); }
 
-    void startStreaming() override { nextDue_ = Clock::now(); }
+    void startStreaming() override { nextDue_ = clock_->now(); }
 
     ReadResult readFrame(const std::function<void(const VideoFrameView&)>& consume) override {
         if (next_ == files_.size()) {
             if (!options_.loop) return ReadResult::endOfStream;
             next_ = 0;
         }
-        {
-            std::unique_lock guard(mutex_);
-            wake_.wait_until(guard, nextDue_, [this] { return interrupted_; });
-            if (std::exchange(interrupted_, false)) return ReadResult::interrupted;
-        }
-        const auto period = std::chrono::duration_cast<Clock::duration>(
+        if (!clock_->waitUntil(nextDue_)) return ReadResult::interrupted;
+        const auto period = std::chrono::duration_cast<ReplayClock::TimePoint::duration>(
             std::chrono::duration<double>(1.0 / std::max(options_.framesPerSecond, 0.001)));
-        // Keep the rate; when decoding falls behind, carry on from now instead of bursting.
-        nextDue_ = std::max(nextDue_ + period, Clock::now());
+        // Keep the rate; a frame that comes late (decoding or the frame handler fell behind) sets
+        // the next one a period after itself instead of letting the missed turns burst out.
+        nextDue_ += period;
+        if (const auto now = clock_->now(); nextDue_ < now) nextDue_ = now + period;
 
         const std::size_t index = next_++;
         std::optional<PixelBuffer> image = decoded_[index];
         if (!image) {
             image = decodeImageToBGRA(files_[index]);
             if (!image) {
-                DebugLog::log([&] { return "Camera: replay skips unreadable image " + files_[index].string(); });
+                if (!reported_[index]) {
+                    reported_[index] = true;
+                    DebugLog::log([&] { return "Camera: replay skips unreadable image " + files_[index].string(); });
+                }
                 return ReadResult::timeout;
             }
             if (cachedBytes_ + image->pixels->size() <= kDecodedCacheBytes) {
@@ -88,24 +114,18 @@ public:
         return ReadResult::frame;
     }
 
-    void interrupt() override {
-        std::lock_guard guard(mutex_);
-        interrupted_ = true;
-        wake_.notify_all();
-    }
+    void interrupt() override { clock_->interrupt(); }
 
 private:
     std::filesystem::path folder_;
     std::vector<std::filesystem::path> files_;
     ReplayOptions options_;
+    std::shared_ptr<ReplayClock> clock_;
     std::vector<std::optional<PixelBuffer>> decoded_;
+    std::vector<bool> reported_;  // unreadable images already reported
     std::size_t cachedBytes_ = 0;
     std::size_t next_ = 0;
-    Clock::time_point nextDue_ = Clock::now();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool interrupted_ = false;
+    ReplayClock::TimePoint nextDue_;
 };
 
 class ReplayDeviceSystem final : public VideoDeviceSystem {
@@ -148,6 +168,8 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<ReplayClock> makeSteadyReplayClock() { return std::make_shared<SteadyReplayClock>(); }
 
 std::shared_ptr<VideoDeviceSystem> makeReplayDeviceSystem(std::filesystem::path folder, ReplayOptions options) {
     return std::make_shared<ReplayDeviceSystem>(std::move(folder), options);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -7,14 +8,35 @@
 
 namespace vanto {
 
+/// The time a replay keeps its frame rate by: the steady clock, or a test's own.
+class ReplayClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~ReplayClock() = default;
+    virtual TimePoint now() = 0;
+    /// Waits until `deadline`. Returns false, at once or early, when `interrupt()` was called
+    /// since the last wait that returned false.
+    virtual bool waitUntil(TimePoint deadline) = 0;
+    /// Ends the wait in progress, or else the next one. Any thread.
+    virtual void interrupt() = 0;
+};
+
+/// The steady clock, with waits that `interrupt()` ends early.
+std::shared_ptr<ReplayClock> makeSteadyReplayClock();
+
 struct ReplayOptions {
     double framesPerSecond = 30;
     /// Start over after the last image; otherwise the session ends there (`isRunning` turns false).
     bool loop = true;
+    /// The replay's time; none means the steady clock.
+    std::shared_ptr<ReplayClock> clock;
 };
 
 /// A stand-in camera that plays the images of a folder (PNG, JPEG, BMP, ... in file-name
-/// order) at a set frame rate, for tests, benchmarks and machines without a camera.
+/// order) at a set frame rate, for tests, benchmarks and machines without a camera. An image
+/// that cannot be decoded is skipped when its turn comes (its turn's time passes without a
+/// frame) and reported in the debug log once.
 std::shared_ptr<VideoDeviceSystem> makeReplayDeviceSystem(std::filesystem::path folder, ReplayOptions options = {});
 
 /// A camera frame source over a replayed folder, with the same queues, frame handler,

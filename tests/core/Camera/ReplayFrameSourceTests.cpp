@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Camera/FakeVideoDevice.h"
+#include "support/DebugLogCapture.h"
 #include "support/TemporaryDirectory.h"
 
 namespace vanto {
@@ -34,14 +39,17 @@ protected:
         std::ofstream(folder / "notes.txt") << "P6\n";
     }
 
+    /// The red, green or blue initial of a frame's colour.
+    static char colourOf(const VideoFrameView& view) {
+        const std::uint8_t* pixel = view.data;  // B, G, R, A
+        return pixel[2] ? 'r' : pixel[1] ? 'g' : pixel[0] ? 'b' : '?';
+    }
+
     // Reads frames from the replay device; returns the red, green, blue initial of each.
     static std::string readColours(VideoDevice& device, int count) {
         std::string colours;
         for (int i = 0; i < count; ++i) {
-            const auto result = device.readFrame([&](const VideoFrameView& view) {
-                const std::uint8_t* pixel = view.data;  // B, G, R, A
-                colours += pixel[2] ? 'r' : pixel[1] ? 'g' : pixel[0] ? 'b' : '?';
-            });
+            const auto result = device.readFrame([&](const VideoFrameView& view) { colours += colourOf(view); });
             if (result == VideoDevice::ReadResult::endOfStream) colours += '.';
             if (result == VideoDevice::ReadResult::timeout) colours += '_';
         }
@@ -49,26 +57,83 @@ protected:
     }
 };
 
+// A replay clock that never sleeps: a wait moves its time on to the deadline.
+class ManualClock final : public ReplayClock {
+public:
+    TimePoint now() override { return now_; }
+    bool waitUntil(TimePoint deadline) override {
+        if (std::exchange(interrupted_, false)) return false;
+        now_ = std::max(now_, deadline);
+        return true;
+    }
+    void interrupt() override { interrupted_ = true; }
+    void advance(std::chrono::milliseconds time) { now_ += time; }
+    /// Milliseconds since the clock's start.
+    long long elapsedMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - TimePoint{}).count(); }
+
+private:
+    TimePoint now_{};
+    bool interrupted_ = false;
+};
+
 TEST_F(ReplayTest, PlaysTheImagesInNameOrderAtItsRate) {
-    constexpr double kFramesPerSecond = 40;
-    auto device = makeReplayDeviceSystem(folder.path(), {kFramesPerSecond, false})->open(folder.path());
+    auto clock = std::make_shared<ManualClock>();
+    auto device = makeReplayDeviceSystem(folder.path(), {40, false, clock})->open(folder.path());
     ASSERT_TRUE(device->canCapture());
     const auto options = device->formatOptions();
     ASSERT_EQ(options.size(), 1u);
     EXPECT_EQ(options[0].width, 2);
-    EXPECT_EQ(options[0].maxFramesPerSecond, kFramesPerSecond);
+    EXPECT_EQ(options[0].maxFramesPerSecond, 40);
     device->setFormat(options[0]);
     device->startStreaming();
 
-    const auto start = std::chrono::steady_clock::now();
-    // The broken d.ppm is skipped when its turn comes; then the replay is over.
-    EXPECT_EQ(readColours(*device, 5), "rgb_.");
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed.count(), 3 / kFramesPerSecond);  // four turns, the first at once
+    // Each turn 25 ms after the one before, the first at once. The broken d.ppm is skipped when
+    // its turn comes; then the replay is over.
+    std::vector<std::pair<char, long long>> frames;
+    std::string results;
+    for (int i = 0; i < 5; ++i) {
+        const auto result = device->readFrame([&](const VideoFrameView& view) {
+            frames.emplace_back(colourOf(view), clock->elapsedMs());
+        });
+        results += result == VideoDevice::ReadResult::frame ? 'f' : result == VideoDevice::ReadResult::timeout ? '_' : '.';
+        if (result == VideoDevice::ReadResult::timeout) {
+            EXPECT_EQ(clock->elapsedMs(), 75);
+        }
+    }
+    EXPECT_EQ(results, "fff_.");
+    EXPECT_EQ(frames, (std::vector<std::pair<char, long long>>{{'r', 0}, {'g', 25}, {'b', 50}}));
+}
+
+TEST_F(ReplayTest, AReplayThatFallsBehindCarriesOnFromNowInsteadOfBursting) {
+    auto clock = std::make_shared<ManualClock>();
+    auto device = makeReplayDeviceSystem(folder.path(), {40, true, clock})->open(folder.path());
+    device->startStreaming();
+    std::vector<long long> times;
+    const auto read = [&](std::chrono::milliseconds handling) {
+        device->readFrame([&](const VideoFrameView&) {
+            times.push_back(clock->elapsedMs());
+            clock->advance(handling);
+        });
+    };
+    read(std::chrono::milliseconds(100));  // the frame handler took four turns' time
+    read(std::chrono::milliseconds(0));
+    read(std::chrono::milliseconds(0));
+    EXPECT_EQ(times, (std::vector<long long>{0, 100, 125}));
+}
+
+TEST_F(ReplayTest, AnUnreadableImageIsReportedOnceWhateverTheLoops) {
+    testing::DebugLogCapture log;
+    auto device = makeReplayDeviceSystem(folder.path(), {1000, true, std::make_shared<ManualClock>()})
+                      ->open(folder.path());
+    device->startStreaming();
+    EXPECT_EQ(readColours(*device, 12), "rgb_rgb_rgb_");
+    EXPECT_EQ(log.takeLines(), std::vector<std::string>{"Camera: replay skips unreadable image " +
+                                                        (folder / "d.ppm").string()});
 }
 
 TEST_F(ReplayTest, LoopsAndCanBeInterrupted) {
-    auto device = makeReplayDeviceSystem(folder.path(), {1000, true})->open(folder.path());
+    auto device = makeReplayDeviceSystem(folder.path(), {1000, true, std::make_shared<ManualClock>()})
+                      ->open(folder.path());
     device->startStreaming();
     EXPECT_EQ(readColours(*device, 6), "rgb_rg");
 

@@ -11,6 +11,7 @@
 #include "Gestures/SwipeTracker.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/UserDefaults.h"
+#include "support/DebugLogCapture.h"
 #include "support/TemporaryDirectory.h"
 
 namespace vanto {
@@ -32,13 +33,8 @@ class SwipeTrackerTests : public ::testing::Test {
 protected:
     void SetUp() override {
         UserDefaults::standard().setFilePath(dir_ / "defaults.json");
-        DebugLog::resetSwitchForTesting();
         settings_.swipeVelocityThreshold = 0.55;
         settings_.swipeCooldownMs = 350;
-    }
-    void TearDown() override {
-        DebugLog::waitForPendingWrites();  // before the state folder goes away
-        DebugLog::resetSwitchForTesting();
     }
 
     /// A four-finger open hand held long enough to swipe at `end`, then a knuckle moving at `velocity` for
@@ -53,18 +49,10 @@ protected:
     }
 
     /// The log's lines without their time stamps; also forgets them.
-    std::vector<std::string> takeLogLines() {
-        DebugLog::waitForPendingWrites();
-        std::vector<std::string> lines;
-        std::ifstream in(DebugLog::fileURL());
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
-        std::filesystem::remove(DebugLog::fileURL());
-        return lines;
-    }
+    std::vector<std::string> takeLogLines() { return log_.takeLines(); }
 
     TemporaryDirectory dir_;
-    ScopedEnvironment state_{"XDG_STATE_HOME", dir_.path().c_str()};
-    ScopedEnvironment debug_{DebugLog::kEnvironmentVariable, "1"};
+    testing::DebugLogCapture log_;
     VantoSettings settings_;
     GestureHistory history_{0.5};
     GestureConflictResolver resolver_;
