@@ -93,10 +93,14 @@ std::vector<GestureBinding> VantoSettings::defaultBindings() {
 }
 
 VantoSettings VantoSettings::load() {
-    const auto stored = UserDefaults::standard().data(kStoreKey);
-    if (!stored) return VantoSettings{};
-    auto decoded = decode(*stored);
-    if (!decoded) return VantoSettings{};  // the unreadable document stays until the next save
+    auto& defaults = UserDefaults::standard();
+    const auto stored = defaults.data(kStoreKey);
+    auto decoded = stored ? decode(*stored) : std::nullopt;
+    if (!decoded) {
+        // An unreadable document stays until the next save, which first keeps a copy of it.
+        if (defaults.contains(kStoreKey)) defaults.keepFileBeforeNextWrite("settings document");
+        return VantoSettings{};
+    }
 
     const std::optional<int> storedVersion = decoded->schemaVersion;
     decoded->migrateIfNeeded();

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include "Utilities/DebugLog.h"
 #include "Utilities/Paths.h"
 
 namespace vanto {
@@ -30,18 +32,56 @@ void UserDefaults::reload() {
 
 void UserDefaults::readLocked() {
     values_ = nlohmann::json::object();
+    unreadable_.clear();
     std::ifstream in(file_, std::ios::binary);
     if (!in) return;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    // An unreadable or foreign file counts as empty; it is replaced on the next write.
+    // An unreadable or foreign file counts as empty; it is kept aside before the next write.
     nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) values_ = std::move(parsed);
+    else if (buffer.str().find_first_not_of(" \t\r\n") != std::string::npos) unreadable_ = "preferences file";
 }
 
-bool UserDefaults::writeLocked() const {
+std::filesystem::path UserDefaults::unreadableCopyPath() const {
+    std::lock_guard lock(mutex_);
+    return std::filesystem::path(file_) += ".unreadable";
+}
+
+void UserDefaults::keepFileBeforeNextWrite(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    if (unreadable_.empty()) unreadable_ = what;
+}
+
+bool UserDefaults::writeLocked(std::string& kept) {
+    if (!unreadable_.empty()) {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream old;
+        old << in.rdbuf();
+        // Without a copy the write would lose the file for good: it waits for a later write.
+        if (in && !paths::writeFileAtomically(std::filesystem::path(file_) += ".unreadable", old.str())) return false;
+    }
     const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    return paths::writeFileAtomically(file_, text);
+    if (!paths::writeFileAtomically(file_, text)) return false;
+    kept = std::exchange(unreadable_, {});
+    return true;
+}
+
+bool UserDefaults::change(const std::function<bool()>& edit) {
+    std::string kept;
+    bool written = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (edit()) written = writeLocked(kept);
+    }
+    // Logged outside the lock: the log's switch is itself a preference.
+    if (!kept.empty()) {
+        DebugLog::log([&] {
+            return "Preferences: the unreadable " + kept + " was kept as " + unreadableCopyPath().string() +
+                   " before it was replaced";
+        });
+    }
+    return written;
 }
 
 bool UserDefaults::contains(const std::string& key) const {
@@ -77,17 +117,16 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 std::optional<std::string> UserDefaults::data(const std::string& key) const { return string(key); }
 
 bool UserDefaults::set(const std::string& key, nlohmann::json value) {
-    std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    return writeLocked();
+    return change([&] {
+        values_[key] = std::move(value);
+        return true;
+    });
 }
 
 bool UserDefaults::setData(const std::string& key, const std::string& bytes) { return set(key, bytes); }
 
 bool UserDefaults::remove(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key) == 0) return true;
-    return writeLocked();
+    return change([&] { return values_.erase(key) > 0; });
 }
 
 }  // namespace vanto

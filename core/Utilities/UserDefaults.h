@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@ namespace vanto {
 /// The user's key-value preferences: one JSON object in the file
 /// `<config folder>/defaults.json`. Values are read from memory and every change
 /// rewrites the file atomically. Safe to use from any thread.
+///
+/// A file that cannot be read (not a JSON object) counts as empty, and so does a value that its
+/// reader cannot use: before the first write replaces such a file, it is copied beside itself
+/// as `<file>.unreadable` (the newest one is kept) and the debug log says so, so that a
+/// hand-edited file with a typo is not lost.
 class UserDefaults {
 public:
     /// The process-wide store at `paths::configDirectory()/defaults.json`.
@@ -44,13 +50,23 @@ public:
     bool setData(const std::string& key, const std::string& bytes);
     bool remove(const std::string& key);
 
+    /// Where an unreadable file is kept: `<file>.unreadable`.
+    std::filesystem::path unreadableCopyPath() const;
+    /// A reader found a stored value it cannot use (`what` names it for the log): the file as it
+    /// is now is kept before the next write replaces it.
+    void keepFileBeforeNextWrite(const std::string& what);
+
 private:
     void readLocked();
-    bool writeLocked() const;
+    /// Writes the file, first keeping the unreadable one when asked. Returns whether the file
+    /// was written, and in `kept` what was kept (empty when nothing).
+    bool writeLocked(std::string& kept);
+    bool change(const std::function<bool()>& edit);
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
+    std::string unreadable_;  // what the file holds that cannot be read; empty when nothing
 };
 
 }  // namespace vanto

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -27,6 +29,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// The whole contents of a file (empty when it cannot be read).
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
 
 /// Sets an environment variable for the lifetime of the object, restoring the old value after.
 class ScopedEnvironment {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -10,10 +12,13 @@
 #include "Configuration/VantoSettings.h"
 #include "SettingsLimits.h"
 #include "Utilities/UserDefaults.h"
+#include "support/DebugLogCapture.h"
 #include "support/TemporaryDirectory.h"
 
 namespace vanto {
 namespace {
+
+using testing::readFile;
 
 using nlohmann::json;
 constexpr const char* kKey = "com.vanto.settings.v1";
@@ -135,6 +140,33 @@ TEST_F(SettingsPersistenceTests, UnreadableDocumentsGiveDefaultsAndStayStored) {
     const VantoSettings loaded = VantoSettings::load();
     EXPECT_EQ(loaded, defaultsWith(loaded.bindings));
     EXPECT_EQ(UserDefaults::standard().value(kKey), json(42));
+}
+
+TEST_F(SettingsPersistenceTests, AnUnreadableDocumentIsKeptBesideTheFileBeforeTheFirstSaveReplacesIt) {
+    testing::DebugLogCapture log;
+    auto& defaults = UserDefaults::standard();
+    json typo = defaultDocument();
+    typo["trackingMode"] = "Trackpad";  // one wrong title makes the whole document unreadable
+    store(typo);
+    const std::string file = readFile(defaults.filePath());
+
+    EXPECT_EQ(VantoSettings::load().trackingMode, TrackingMode::trackpad);
+    EXPECT_EQ(readFile(defaults.filePath()), file) << "loading leaves the document alone";
+    EXPECT_FALSE(std::filesystem::exists(defaults.unreadableCopyPath()));
+
+    VantoSettings edited;
+    edited.cursorSensitivity = 2;
+    edited.save();
+    EXPECT_EQ(readFile(defaults.unreadableCopyPath()), file);
+    EXPECT_EQ(VantoSettings::load().cursorSensitivity, 2);
+    EXPECT_EQ(log.takeLines(), std::vector<std::string>{"Preferences: the unreadable settings document was kept as " +
+                                                        defaults.unreadableCopyPath().string() +
+                                                        " before it was replaced"});
+
+    // A readable document is replaced without a copy.
+    std::filesystem::remove(defaults.unreadableCopyPath());
+    edited.save();
+    EXPECT_FALSE(std::filesystem::exists(defaults.unreadableCopyPath()));
 }
 
 TEST_F(SettingsPersistenceTests, ReaderIgnoresUnknownKeysAndTakesIntegersForNumbers) {

@@ -10,13 +10,10 @@
 namespace vanto {
 namespace {
 
+using testing::readFile;
+
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 class DebugLogTests : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -6,10 +7,13 @@
 
 #include "Utilities/Paths.h"
 #include "Utilities/UserDefaults.h"
+#include "support/DebugLogCapture.h"
 #include "support/TemporaryDirectory.h"
 
 namespace vanto {
 namespace {
+
+using testing::readFile;
 
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
@@ -36,19 +40,58 @@ TEST(UserDefaultsTests, TypedValuesPersistAcrossInstances) {
     EXPECT_EQ(reread.string("missing"), std::nullopt);
 }
 
-TEST(UserDefaultsTests, UnreadableFileCountsAsEmptyAndIsReplacedWhole) {
+std::size_t filesIn(const std::filesystem::path& folder) {
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    return entries;
+}
+
+TEST(UserDefaultsTests, AnUnreadableFileCountsAsEmptyAndIsKeptBeforeTheFirstWriteReplacesIt) {
+    testing::DebugLogCapture log;
     TemporaryDirectory dir;
     const auto file = dir / "defaults.json";
-    std::ofstream(file) << "{ not json";
+    const auto kept = dir / "defaults.json.unreadable";
+    const std::string typo = "{\n  \"com.vanto.debugLog\": true,\n  \"key\": 1,\n}\n";  // a trailing comma
+    std::ofstream(file) << typo;
     UserDefaults defaults(file);
-    EXPECT_FALSE(defaults.contains("anything"));
-    EXPECT_TRUE(defaults.set("key", 1));
+    EXPECT_EQ(defaults.unreadableCopyPath(), kept);
+    EXPECT_FALSE(defaults.contains("key"));
+    EXPECT_EQ(readFile(file), typo) << "reading leaves the file alone";
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    EXPECT_TRUE(defaults.set("key", 2));
+    EXPECT_EQ(readFile(kept), typo);
+    EXPECT_EQ(log.takeLines(), std::vector<std::string>{"Preferences: the unreadable preferences file was kept as " +
+                                                        kept.string() + " before it was replaced"});
     defaults.reload();
-    EXPECT_EQ(defaults.number("key"), 1);
-    // Only the file itself is left: no temporary files behind.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(defaults.number("key"), 2);
+    EXPECT_TRUE(defaults.set("key", 3));  // a readable file is not kept again
+    EXPECT_EQ(readFile(kept), typo);
+    EXPECT_TRUE(log.takeLines().empty());
+    EXPECT_EQ(filesIn(dir.path()), 2u) << "no temporary files left behind";
+
+    // The newest unreadable file is the one kept; an empty file has nothing to keep.
+    std::ofstream(file) << "[1, 2]";
+    defaults.reload();
+    EXPECT_TRUE(defaults.set("key", 4));
+    EXPECT_EQ(readFile(kept), "[1, 2]");
+    std::filesystem::remove(kept);
+    std::ofstream(file, std::ios::trunc) << "\n";
+    defaults.reload();
+    EXPECT_TRUE(defaults.set("key", 5));
+    EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+TEST(UserDefaultsTests, AValueItsReaderCannotUseKeepsTheFileBeforeTheNextWrite) {
+    TemporaryDirectory dir;
+    const auto file = dir / "defaults.json";
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.set("document", "{ unreadable"));
+    const std::string before = readFile(file);
+    defaults.keepFileBeforeNextWrite("document");
+    EXPECT_FALSE(std::filesystem::exists(defaults.unreadableCopyPath()));
+    EXPECT_TRUE(defaults.set("document", "{}"));
+    EXPECT_EQ(readFile(defaults.unreadableCopyPath()), before);
 }
 
 TEST(UserDefaultsTests, WriteFailureKeepsTheOldFile) {
@@ -58,9 +101,7 @@ TEST(UserDefaultsTests, WriteFailureKeepsTheOldFile) {
     // A folder in the way of the rename: the write fails and nothing is torn.
     std::filesystem::create_directory(dir / "folder");
     EXPECT_FALSE(paths::writeFileAtomically(dir / "folder", "new"));
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "old");
+    EXPECT_EQ(readFile(file), "old");
 }
 
 TEST(UserDefaultsTests, ConcurrentWritersLoseNothing) {

@@ -21,6 +21,7 @@
 
 #include "Utilities/Update/BundleSignature.h"
 #include "Utilities/Update/ZipArchive.h"
+#include "support/TemporaryDirectory.h"
 
 namespace vanto::testing {
 
@@ -114,11 +115,6 @@ inline void writeFile(const std::filesystem::path& file, const std::string& cont
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
     ::chmod(file.c_str(), executable ? 0755 : 0644);
-}
-
-inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
 }
 
 /// A bundle folder "<parent>/Vanto.app" whose "bin/vanto" runs `program` (a shell script body).
