@@ -327,8 +327,8 @@ void AppLifecycleManager::prepareForTermination() {
     services_->stopCapture();
     // Waits (bounded) for a frame still being processed, halts the recogniser behind it and
     // releases held buttons.
-    pipeline_->halt(kTerminationHaltTimeoutSeconds);
-    services_->finishInputEvents(kTerminationHaltTimeoutSeconds);
+    pipeline_->halt(services_->terminationWaitSeconds);
+    services_->finishInputEvents(services_->terminationWaitSeconds);
     if (holdsTrackingActivity_) {
         if (services_->idleInhibitor) services_->idleInhibitor->release();
         holdsTrackingActivity_ = false;

@@ -56,8 +56,6 @@ class AppLifecycleManager final : public QObject {
 public:
     /// Seconds between two telemetry ticks.
     static constexpr int kTelemetryIntervalMs = 500;
-    /// Longest wait of `prepareForTermination()` for a frame still being processed.
-    static constexpr double kTerminationHaltTimeoutSeconds = 1.0;
     /// Reason given to the desktop for keeping the session awake while tracking.
     static constexpr const char* kTrackingActivityReason = "Vanto Real-time Gesture Tracking";
 

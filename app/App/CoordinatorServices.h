@@ -32,6 +32,8 @@ struct CoordinatorServices {
     /// The engine services of the process.
     static CoordinatorServices live();
 
+    static constexpr double kTerminationWaitSeconds = 1.0;
+
     /// The hand-pose service of the process: one hand, joints under 0.4 confidence dropped.
     static const VisionConfiguration kVisionConfiguration;
 
@@ -77,6 +79,9 @@ struct CoordinatorServices {
     /// At quit: lets queued click and shortcut sequences finish (waiting at most the given
     /// seconds), then releases every button and key still held.
     std::function<void(double seconds)> finishInputEvents;
+    /// How long quitting waits for a frame still being processed, and then for queued click and
+    /// shortcut sequences.
+    double terminationWaitSeconds = kTerminationWaitSeconds;
 
     // Pointer panel, main thread.
     std::function<void(Point, const RecognizedGestureState&, const PointerSettings&, bool isTrackingActive)>

@@ -6,6 +6,44 @@
 
 namespace vanto {
 
+void FramePipeline::Gate::enter() { enterWithin(-1); }
+
+bool FramePipeline::Gate::enterWithin(double timeoutSeconds) {
+    std::unique_lock guard(mutex_);
+    const auto isFree = [this] { return !taken_; };
+    if (timeoutSeconds < 0) {
+        free_.wait(guard, isFree);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(timeoutSeconds));
+        if (!free_.wait_until(guard, deadline, isFree)) return false;
+    }
+    taken_ = true;
+    return true;
+}
+
+void FramePipeline::Gate::leave() {
+    {
+        std::lock_guard guard(mutex_);
+        taken_ = false;
+    }
+    free_.notify_all();
+}
+
+class FramePipeline::GatePass {
+public:
+    explicit GatePass(Gate& gate) : gate_(gate) { gate_.enter(); }
+    /// Takes over a gate already entered.
+    GatePass(Gate& gate, std::adopt_lock_t) : gate_(gate) {}
+    ~GatePass() { gate_.leave(); }
+    GatePass(const GatePass&) = delete;
+    GatePass& operator=(const GatePass&) = delete;
+
+private:
+    Gate& gate_;
+};
+
 FramePipeline::FramePipeline(FrameStages stages, const VantoSettings& initialSettings)
     : FramePipeline(std::move(stages), initialSettings, DiagnosticsLogger::shared()) {}
 
@@ -15,7 +53,7 @@ FramePipeline::FramePipeline(FrameStages stages, const VantoSettings& initialSet
 
 std::optional<FrameOutcome> FramePipeline::processFrame(const PixelBuffer& frame) {
     if (!open_.load()) return std::nullopt;
-    std::lock_guard gate(gate_);
+    GatePass pass(gate_);
     // Checked again under the gate: a halt that ran while this frame waited has the last word.
     if (!open_.load()) return std::nullopt;
     const std::uint64_t generation = generation_.load();
@@ -39,14 +77,12 @@ void FramePipeline::open(std::uint64_t generation) {
 
 void FramePipeline::close() { open_.store(false); }
 
-void FramePipeline::waitForFrameInFlight() { std::lock_guard gate(gate_); }
+void FramePipeline::waitForFrameInFlight() { GatePass pass(gate_); }
 
 bool FramePipeline::halt(double timeoutSeconds) {
-    std::unique_lock gate(gate_, std::defer_lock);
-    bool acquired = true;
-    if (timeoutSeconds < 0) gate.lock();
-    else acquired = gate.try_lock_for(std::chrono::duration<double>(timeoutSeconds));
+    const bool acquired = gate_.enterWithin(timeoutSeconds);
     if (acquired) {
+        GatePass pass(gate_, std::adopt_lock);
         // The recogniser halts on a frame whose settings switch tracking off.
         VantoSettings halted = settingsHolder_.snapshot();
         halted.isTrackingEnabled = false;

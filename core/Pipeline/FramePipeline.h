@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -80,7 +81,24 @@ private:
     FrameStages stages_;
     DiagnosticsLogger& diagnostics_;
     SettingsHolder settingsHolder_;
-    std::timed_mutex gate_;
+
+    /// One frame or one halt at a time. Taken by waiting on a condition variable rather than a
+    /// timed mutex, so the bounded wait of a halt is made of what thread checkers can follow.
+    class Gate {
+    public:
+        void enter();
+        /// Waits at most `timeoutSeconds` (no limit when negative); false when the time ran out.
+        bool enterWithin(double timeoutSeconds);
+        void leave();
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable free_;
+        bool taken_ = false;
+    };
+    /// Holds the gate for the lifetime of the object.
+    class GatePass;
+    Gate gate_;
     std::atomic<bool> open_{false};
     std::atomic<std::uint64_t> generation_{0};
 };

@@ -109,6 +109,9 @@ struct FakeEngine {
         return static_cast<int>(std::count(log.begin(), log.end(), call));
     }
 
+    std::optional<double> terminationWait;  ///< the coordinator's wait at quit, when not the real one
+    std::vector<double> finishWaits;
+
     CoordinatorServices services() {
         CoordinatorServices s;
         s.loadSettings = [this] { return stored; };
@@ -151,7 +154,11 @@ struct FakeEngine {
         };
         s.setAppSwitcherHandler = [this](std::function<void()> handler) { switcherHandler = std::move(handler); };
         s.releaseHeldButtons = [this] { record("releaseHeldButtons"); };
-        s.finishInputEvents = [this](double) { record("finishInputEvents"); };
+        s.finishInputEvents = [this](double seconds) {
+            record("finishInputEvents");
+            finishWaits.push_back(seconds);
+        };
+        if (terminationWait) s.terminationWaitSeconds = *terminationWait;
         s.updatePointer = [this](Point point, const RecognizedGestureState&, const PointerSettings&, bool active) {
             record("updatePointer");
             pointerUpdates.push_back({point, active});
@@ -544,12 +551,14 @@ TEST_F(AppLifecycleManagerTests, StopHaltsTheEngineBehindTheFrameInFlight) {
 }
 
 TEST_F(AppLifecycleManagerTests, TerminationStopsCaptureAndHaltsWithABoundedWait) {
+    engine_.terminationWait = 0;  // the frame in flight is not waited for at all
     auto& manager = makeTracking();
     Gate gate;
     std::thread camera = frameInFlight(gate);
     engine_.calls.clear();
     manager.prepareForTermination();  // the frame never finishes in time
     EXPECT_EQ(engine_.callLog(), (std::vector<std::string>{"stopCapture", "releaseHeldButtons", "finishInputEvents"}));
+    EXPECT_EQ(engine_.finishWaits, std::vector<double>{0});
     EXPECT_EQ(engine_.inhibitorCalls.back(), "uninhibit");
     gate.open();
     camera.join();

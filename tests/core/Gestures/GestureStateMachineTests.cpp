@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -255,29 +256,54 @@ TEST_F(GestureStateMachineTests, TrackingLossForgetsEverything) {
     EXPECT_EQ(runs(FrameSequence(10.6).move(SyntheticHand().openPalm(), 0.1, 0, 3)), "idle*3");
 }
 
-TEST_F(GestureStateMachineTests, ManyThreadsCallingInDoNotDeadlock) {
-    // The recogniser's frames come from one queue, but screens read state and the history and resolver are
-    // shared: hammer every entry point at once.
+TEST_F(GestureStateMachineTests, ReadersOnOtherThreadsNeitherDisturbTheFramesNorDeadlock) {
+    // Frames come from the camera queue alone; meanwhile other threads read the gesture in
+    // progress, the last click and the shared sample history. The frames must be classified
+    // exactly as on a machine that nobody reads, and every state a reader sees must be one the
+    // frames lead through.
     const auto frames = FrameSequence().hold(pointer(), 5).hold(pinch(), 5).hold(twoFingers(), 5)
                             .hold(zoomPose(0.3), 5).move(SyntheticHand().openPalm(), 0.3, 0, 10).noHand(1);
-    std::atomic<int> processed{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 50; ++round) {
-                for (const auto& frame : frames.results()) {
-                    machine_.process(frame.primaryHand ? &*frame.primaryHand : nullptr, settings_,
-                                     frame.timestamp + round);
-                    if (t % 2 == 0) (void)machine_.currentState();
-                    else (void)history_.velocity(HandJointName::wrist, 0.15);
-                    resolver_.resolvePinch(0.3, 0.32);
-                    ++processed;
-                }
+    constexpr int kRounds = 30;
+    const auto runFrames = [&](GestureStateMachine& machine, auto&& afterFrame) {
+        std::vector<RecognizedGestureState> states;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const auto& frame : frames.results()) {
+                states.push_back(machine.process(frame.primaryHand ? &*frame.primaryHand : nullptr, settings_,
+                                                 frame.timestamp + 2 * round));
+                afterFrame(machine);
+            }
+        }
+        return states;
+    };
+    GestureHistory referenceHistory{0.5};
+    GestureConflictResolver referenceResolver;
+    GestureStateMachine reference{referenceHistory, referenceResolver, [] { return std::optional(kCursor); }};
+    std::vector<GestureStateMachine::InternalState> passedThrough{GestureStateMachine::Idle{}};
+    const auto expected = runFrames(reference, [&](GestureStateMachine& m) { passedThrough.push_back(m.currentState()); });
+
+    std::atomic<bool> running{true};
+    std::vector<std::vector<GestureStateMachine::InternalState>> seen(4);
+    std::vector<std::thread> readers;
+    for (auto& mine : seen) {
+        readers.emplace_back([&] {
+            while (running) {
+                const auto state = machine_.currentState();
+                if (mine.empty() || !(mine.back() == state)) mine.push_back(state);
+                (void)machine_.lastClickTimestamp();
+                (void)history_.velocity(HandJointName::wrist, 0.15);
             }
         });
     }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(processed.load(), 8 * 50 * static_cast<int>(frames.size()));
+    const auto produced = runFrames(machine_, [](GestureStateMachine&) { std::this_thread::yield(); });
+    running = false;
+    for (auto& reader : readers) reader.join();
+
+    EXPECT_EQ(produced, expected);
+    for (const auto& mine : seen) {
+        for (const auto& state : mine) {
+            EXPECT_NE(std::find(passedThrough.begin(), passedThrough.end(), state), passedThrough.end());
+        }
+    }
 }
 
 }  // namespace
