@@ -158,7 +158,7 @@ QWidget* RootView::makeSidebar() {
     headerLayout->addWidget(new VantoLogoView(26, std::nullopt, true, header));
     auto* name = new QLabel("Vanto", header);
     name->setFont(Fonts::system(15, QFont::DemiBold));
-    name->setStyleSheet("color: white;");
+    name->setStyleSheet("color: #171717;");  // the sidebar's text colour, like its rows
     headerLayout->addWidget(name);
     headerLayout->addStretch();
     layout->addWidget(header);

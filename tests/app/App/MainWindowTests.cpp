@@ -68,6 +68,21 @@ TEST_F(MainWindowTests, SidebarSectionsFollowTheSelectedSection) {
     EXPECT_EQ(detailScreen(), "DashboardView");
 }
 
+TEST_F(MainWindowTests, TheSidebarTitleIsDrawnInTheSidebarsTextColour) {
+    QLabel* title = nullptr;
+    for (QLabel* label : root().findChildren<QLabel*>()) {
+        if (label->text() == "Vanto") title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    // Drawn on the sidebar's light grey, the title must show as dark text.
+    const QImage image = testing::renderWidget(*title, "app/sidebar-title", QColor(0xF5, 0xF5, 0xF5));
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    EXPECT_LT(darkest, 0x40);
+}
+
 TEST_F(MainWindowTests, FooterReflectsOnlyTheTrackingSwitch) {
     root();
     EXPECT_EQ(root().footerLabel()->text(), "Paused");
