@@ -11,6 +11,7 @@
 #include "Features/Common/Color.h"
 #include "Features/Common/SymbolIcon.h"
 #include "MenuBar/MenuBarPopoverView.h"
+#include "Platform/X11Session.h"
 
 namespace vanto {
 
@@ -52,7 +53,12 @@ MenuBarController::~MenuBarController() = default;
 void MenuBarController::setupStatusItem(AppLifecycleManager& appState, std::function<void()> onOpenDashboard,
                                         std::function<void()> onOpenCalibration) {
     statusItem_ = std::make_unique<QSystemTrayIcon>();
-    statusItem_->setIcon(namedIcon(kApplicationIconName, SymbolIcon::icon("hand.point.up.left", Color::hex("171717"), 22)));
+    refreshIcon();
+    // The panel's colours can change (a new theme, a tray started later): look again now and then.
+    panelCheck_.setInterval(kPanelCheckIntervalMs);
+    connect(&panelCheck_, &QTimer::timeout, this, &MenuBarController::refreshIcon);
+    panelCheck_.start();
+    QCoreApplication::instance()->installEventFilter(this);
     statusItem_->setToolTip("Vanto");
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
@@ -77,6 +83,32 @@ void MenuBarController::setupStatusItem(AppLifecycleManager& appState, std::func
     popover_->adjustSize();
 
     statusItem_->show();
+}
+
+PanelColours MenuBarController::panelColours() {
+    PanelColours panel;
+    const auto colour = [](const std::optional<x11::Rgb>& rgb) -> std::optional<QColor> {
+        if (!rgb) return std::nullopt;
+        return QColor(rgb->red, rgb->green, rgb->blue);
+    };
+    if (Display* display = x11::applicationDisplay()) {
+        panel.foreground = colour(x11::systemTrayForeground(display));
+        if (!panel.foreground) panel.background = colour(x11::systemTrayBackground(display));
+    }
+    return panel;
+}
+
+void MenuBarController::refreshIcon() {
+    if (!statusItem_) return;
+    const QColor tint = TrayIconTint::choose(panelColours(), QGuiApplication::palette());
+    if (tint == iconTint_ && !statusItem_->icon().isNull()) return;
+    iconTint_ = tint;
+    statusItem_->setIcon(namedIcon(kApplicationIconName, SymbolIcon::icon(kIconSymbol, tint, kIconSizePixels)));
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) refreshIcon();
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarController::togglePopover() {

@@ -4,7 +4,17 @@
 typedef struct _XDisplay Display;
 typedef unsigned long XID;
 
+#include <optional>
+
 namespace vanto::x11 {
+
+/// A colour as 8-bit red, green and blue.
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
 
 /// The X display the application's windows live on; null when Qt runs on another platform
 /// (Wayland, offscreen).
@@ -15,5 +25,13 @@ inline bool isAvailable() { return applicationDisplay() != nullptr; }
 bool hasCompositor(Display* display);
 /// Gives the window an empty input shape: pointer events pass to the windows below it.
 void clearInputShape(Display* display, XID window);
+
+/// The colour in which the system tray of the default screen asks its icons to be drawn (the
+/// foreground of `_NET_SYSTEM_TRAY_COLORS`, which panels set to their text colour); none
+/// without a tray or when the tray does not say.
+std::optional<Rgb> systemTrayForeground(Display* display);
+/// The colour that most of the system tray's window shows: the panel's background behind the
+/// icons. None without a tray, or when its window is not on screen.
+std::optional<Rgb> systemTrayBackground(Display* display);
 
 }  // namespace vanto::x11

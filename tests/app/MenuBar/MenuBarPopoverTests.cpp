@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/SymbolIcon.h"
 #include "Features/Common/ToggleSwitch.h"
 #include "Features/Settings/Components/CustomSliderBar.h"
 #include "MenuBar/MenuBarController.h"
@@ -108,6 +111,61 @@ TEST_F(MenuBarPopoverTests, TrayPopoverTogglesAndItsNavigationButtonsCloseItFirs
     testing::sendMouse(*controller.popoverView()->sensitivitySlider(), QEvent::MouseButtonPress, {10, 11});
     EXPECT_TRUE(controller.popover()->isVisible());
     controller.togglePopover();
+}
+
+/// The tray glyph as it shows on a panel strip of `panel`.
+QImage trayOnPanel(const QIcon& icon, const QColor& panel) {
+    QImage strip(64, 32, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(panel);
+    QPainter painter(&strip);
+    icon.paint(&painter, QRect(21, 5, 22, 22));
+    return strip;
+}
+
+TEST_F(MenuBarPopoverTests, TheTrayGlyphFollowsThePanelsColours) {
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    const QColor orange(0xF5, 0x79, 0x00);
+    struct Case {
+        const char* name;
+        PanelColours panel;
+        QPalette desktop;
+        QColor tint;
+    };
+    const Case cases[] = {
+        {"the tray's own foreground", {orange, QColor(Qt::white)}, light, orange},
+        {"a dark tray", {std::nullopt, QColor(0x30, 0x30, 0x30)}, light, TrayIconTint::lightGlyph()},
+        {"a light tray", {std::nullopt, QColor(0xF6, 0xF5, 0xF4)}, dark, TrayIconTint::darkGlyph()},
+        {"a mid-grey tray", {std::nullopt, QColor(0x77, 0x77, 0x77)}, light, TrayIconTint::lightGlyph()},
+        {"a light grey tray", {std::nullopt, QColor(0xA0, 0xA0, 0xA0)}, dark, TrayIconTint::darkGlyph()},
+        {"a saturated blue tray", {std::nullopt, QColor(0x1C, 0x3F, 0xAA)}, light, TrayIconTint::lightGlyph()},
+        {"no tray, a dark desktop", {}, dark, TrayIconTint::lightGlyph()},
+        {"no tray, a light desktop", {}, light, TrayIconTint::darkGlyph()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrayIconTint::choose(c.panel, c.desktop), c.tint) << c.name;
+    }
+    // Pictures of the glyph on a dark and on a light panel.
+    for (const QColor& panel : {QColor(0x30, 0x30, 0x30), QColor(0xF6, 0xF5, 0xF4)}) {
+        const QColor tint = TrayIconTint::choose({std::nullopt, panel}, light);
+        testing::saveScreenshot(trayOnPanel(SymbolIcon::icon(MenuBarController::kIconSymbol, tint, 22), panel),
+                                "menubar/tray-icon on " + panel.name().toStdString());
+    }
+}
+
+TEST_F(MenuBarPopoverTests, TheTrayItemIsDrawnForTheDesktopPaletteWithoutATray) {
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    MenuBarController controller;
+    controller.setupStatusItem(appState(), {}, {});
+    EXPECT_EQ(controller.iconTint(), TrayIconTint::darkGlyph());
+    QGuiApplication::setPalette(dark);  // a theme change redraws the glyph
+    EXPECT_EQ(controller.iconTint(), TrayIconTint::lightGlyph());
+    QGuiApplication::setPalette(before);
+    EXPECT_EQ(controller.iconTint(), TrayIconTint::darkGlyph());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "App/AppDelegate.h"
 #include "Features/AppSwitcher/RunningApplications.h"
 #include "Features/Pointer/PointerOverlayController.h"
+#include "MenuBar/MenuBarController.h"
 #include "app/ShellTestSupport.h"
 
 #include <X11/Xatom.h>
@@ -233,6 +234,42 @@ TEST_F(ShellX11Tests, PointerPanelFollowsTheCursorAndLetsClicksThrough) {
     EXPECT_EQ(press.xbutton.y_root, 310);
     controller.hide();
     XDestroyWindow(display, below);
+    XSync(display, False);
+}
+
+TEST_F(ShellX11Tests, TheTrayGlyphIsDrawnForTheTraysPanel) {
+    // A system tray of the test's own: a dark strip owning the tray selection of the screen.
+    Display* display = other_.display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x303030;
+    const Window tray = XCreateWindow(display, DefaultRootWindow(display), 0, 1040, 400, 40, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, tray);
+    XSetSelectionOwner(display, other_.atom("_NET_SYSTEM_TRAY_S0"), tray, CurrentTime);
+    XSync(display, False);
+
+    MenuBarController controller;
+    controller.setupStatusItem(appState(), {}, {});
+    EXPECT_EQ(controller.iconTint(), TrayIconTint::lightGlyph()) << "a light glyph on the dark tray";
+
+    // A tray that names the colour of its icons.
+    const long colours[12] = {0xF5F5, 0x7979, 0x0000, 0xFFFF, 0, 0, 0xFFFF, 0x8080, 0, 0, 0xFFFF, 0};
+    XChangeProperty(display, tray, other_.atom("_NET_SYSTEM_TRAY_COLORS"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(colours), 12);
+    XSync(display, False);
+    controller.refreshIcon();
+    EXPECT_EQ(controller.iconTint(), QColor(0xF5, 0x79, 0x00));
+
+    // A light tray that names nothing.
+    XDeleteProperty(display, tray, other_.atom("_NET_SYSTEM_TRAY_COLORS"));
+    XSetWindowBackground(display, tray, 0xF6F5F4);
+    XClearWindow(display, tray);
+    XSync(display, False);
+    controller.refreshIcon();
+    EXPECT_EQ(controller.iconTint(), TrayIconTint::darkGlyph());
+
+    XDestroyWindow(display, tray);
     XSync(display, False);
 }
 
