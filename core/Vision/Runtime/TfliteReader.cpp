@@ -190,7 +190,11 @@ void validate(const Graph& graph) {
             operation.outputs.size() != 1) {
             fail(std::string(toString(operation.kind)) + " with wrong number of inputs or outputs");
         }
-        for (std::size_t i = 0; i < operation.inputs.size(); ++i) checkIndex(operation.inputs[i], i >= 1);
+        // Only a bias or a reshape's target shape may be left out (-1); a concatenation joins what it names.
+        const bool concatenation = operation.kind == OperationKind::concatenation;
+        for (std::size_t i = 0; i < operation.inputs.size(); ++i) {
+            checkIndex(operation.inputs[i], i >= 1 && !concatenation);
+        }
         checkIndex(operation.outputs[0], false);
         for (std::size_t i = 0; i < arity.minimumInputs; ++i) {
             if (operation.inputs[i] < 0) fail(std::string(toString(operation.kind)) + " lacks an input");
