@@ -43,10 +43,19 @@ Range rangeOf(Activation activation) {
     return {-kInfinity, kInfinity};
 }
 
+/// The widest window (kernel with its dilation) a convolution or pooling may span; the shipped
+/// models' widest is 5.
+constexpr std::int64_t kMaximumWindow = 4096;
+
+/// The extent of a kernel with its dilation.
+std::int64_t effectiveKernel(int kernel, int dilation) {
+    return (static_cast<std::int64_t>(kernel) - 1) * dilation + 1;
+}
+
 /// TensorFlow's SAME padding: the odd extra row or column goes at the end.
 std::pair<std::uint32_t, std::uint32_t> samePadding(int input, int output, int stride, int kernel, int dilation) {
-    const int effectiveKernel = (kernel - 1) * dilation + 1;
-    const int total = std::max((output - 1) * stride + effectiveKernel - input, 0);
+    const std::int64_t total = std::max<std::int64_t>(
+        (static_cast<std::int64_t>(output) - 1) * stride + effectiveKernel(kernel, dilation) - input, 0);
     return {static_cast<std::uint32_t>(total / 2), static_cast<std::uint32_t>(total - total / 2)};
 }
 
@@ -122,9 +131,12 @@ struct GraphRunner::Implementation {
         const auto& input = tensor(operation.inputs[0]).shape;
         const auto& output = tensor(operation.outputs[0]).shape;
         if (tensor(operation.outputs[0]).isConstant()) fail("writes a constant");
-        auto spatial = [&](int in, int kernel, int stride, int dilation) {
-            const int effective = (kernel - 1) * dilation + 1;
-            return operation.samePadding ? (in + stride - 1) / stride : (in - effective) / stride + 1;
+        // The output size along one axis; 0 when a window without padding does not fit the input.
+        auto spatial = [&](int in, int kernel, int stride, int dilation) -> std::int64_t {
+            const std::int64_t effective = effectiveKernel(kernel, dilation);
+            if (effective > kMaximumWindow) fail("window too wide");
+            if (operation.samePadding) return (static_cast<std::int64_t>(in) + stride - 1) / stride;
+            return in < effective ? 0 : (in - effective) / stride + 1;
         };
         auto checkBias = [&](int channels) {
             if (operation.inputs.size() > 2 && operation.inputs[2] >= 0 &&
@@ -149,7 +161,7 @@ struct GraphRunner::Implementation {
                     if (operation.kind == OperationKind::conv2d) {
                         if (filter[3] != input[3] || filter[0] != output[3]) fail("filter does not match the channels");
                     } else if (filter[0] != 1 || filter[3] != output[3] ||
-                               input[3] * operation.depthMultiplier != output[3]) {
+                               static_cast<std::int64_t>(input[3]) * operation.depthMultiplier != output[3]) {
                         fail("filter does not match the channels");
                     }
                     checkBias(output[3]);
