@@ -328,7 +328,7 @@ struct GraphRunner::Implementation {
                 requireConstant(operation.inputs[1], operation);
                 const Tensor& slope = tensor(operation.inputs[1]);
                 const auto channels = static_cast<std::size_t>(tensor(in).shape[3]);
-                if (slope.elementCount() != channels) throw ModelError("PRELU slope does not match the channels");
+                if (slope.floats.size() != channels) throw ModelError("PRELU slope does not match the channels");
                 check(xnn_define_prelu(subgraph, value(in), internalValue({channels}, slope.floats.data()), value(out), 0),
                       what);
                 break;
