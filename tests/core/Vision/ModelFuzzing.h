@@ -4,12 +4,15 @@
 // planned and run as the hand detector does, and every failure on the way is a ModelError.
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Vision/Runtime/GraphRunner.h"
+#include "support/Mutator.h"
 
 namespace vanto::testing {
 
@@ -38,6 +41,71 @@ inline ModelOutcome loadAndRunModel(std::span<const std::uint8_t> bytes) {
         outcome.problem = std::string("not a ModelError: ") + error.what();
     }
     return outcome;
+}
+
+/// Values that make shapes, indices and options interesting: zero, negative, tiny, huge.
+inline const std::vector<int> kInterestingModelValues = {0, -1, 1, 2, 3, 4, 5, 7, 64, 1000, 1 << 16, 1 << 30, INT_MAX, INT_MIN};
+
+/// Changes one thing of a graph: a dimension, a rank, a constant's data, an operation's input,
+/// output, kind or options, an operation removed or repeated, or a model input or output.
+inline void mutateGraph(nn::Graph& graph, Mutator& mutator) {
+    if (graph.tensors.empty()) return;
+    auto below = [&](std::size_t bound) { return mutator.below(bound); };
+    auto interesting = [&] { return mutator.pick(kInterestingModelValues); };
+    auto tensorIndex = [&] { return below(8) == 0 ? interesting() : static_cast<int>(below(graph.tensors.size())); };
+    nn::Tensor& tensor = graph.tensors[below(graph.tensors.size())];
+    nn::Operation* operation = graph.operations.empty() ? nullptr : &graph.operations[below(graph.operations.size())];
+    switch (below(10)) {
+        case 0:
+            if (!tensor.shape.empty()) tensor.shape[below(tensor.shape.size())] = interesting();
+            break;
+        case 1:
+            if (!tensor.shape.empty() && below(2) == 0) tensor.shape.pop_back();
+            else tensor.shape.push_back(1 + static_cast<int>(below(3)));
+            break;
+        case 2:
+            // Data that no longer matches the shape, or a constant turned into a computed value.
+            if (!tensor.floats.empty()) tensor.floats.resize(below(2) == 0 ? 0 : tensor.floats.size() + 1);
+            if (!tensor.integers.empty()) tensor.integers[below(tensor.integers.size())] = interesting();
+            break;
+        case 3:
+            if (operation && !operation->inputs.empty()) {
+                operation->inputs[below(operation->inputs.size())] = tensorIndex();
+            }
+            break;
+        case 4:
+            if (operation) operation->outputs[0] = tensorIndex();
+            break;
+        case 5:
+            if (operation) operation->kind = static_cast<nn::OperationKind>(below(12));
+            break;
+        case 6:
+            if (operation) {
+                int* fields[] = {&operation->strideHeight,   &operation->strideWidth,  &operation->dilationHeight,
+                                 &operation->dilationWidth,  &operation->filterHeight, &operation->filterWidth,
+                                 &operation->depthMultiplier, &operation->axis};
+                *fields[below(std::size(fields))] = below(2) == 0 ? interesting() : static_cast<int>(below(4));
+            }
+            break;
+        case 7:
+            if (operation) {
+                operation->activation = static_cast<nn::Activation>(below(4));
+                operation->samePadding = below(2) == 0;
+                operation->alignCorners = below(2) == 0;
+                operation->halfPixelCenters = below(2) == 0;
+                operation->keepDimensions = below(2) == 0;
+            }
+            break;
+        case 8:
+            if (operation && below(2) == 0) graph.operations.erase(graph.operations.begin() + (operation - graph.operations.data()));
+            else if (operation) graph.operations.push_back(*operation);
+            break;
+        default: {
+            auto& edge = below(2) == 0 ? graph.inputs : graph.outputs;
+            if (!edge.empty()) edge[below(edge.size())] = tensorIndex();
+            break;
+        }
+    }
 }
 
 }  // namespace vanto::testing

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,73 +44,6 @@ class TfliteModelFuzzTests : public ::testing::Test {
 protected:
     testing::Mutator mutator_{20261217};
 
-    std::size_t below(std::size_t bound) { return mutator_.below(bound); }
-
-    static const std::vector<int>& interestingValues() {
-        static const std::vector<int> values = {0, -1, 1, 2, 3, 4, 5, 7, 64, 1000, 1 << 16, 1 << 30, INT_MAX, INT_MIN};
-        return values;
-    }
-    int interesting() { return mutator_.pick(interestingValues()); }
-
-    int tensorIndex(const Graph& graph) {
-        return below(8) == 0 ? interesting() : static_cast<int>(below(graph.tensors.size()));
-    }
-
-    void mutateGraph(Graph& graph) {
-        Tensor& tensor = graph.tensors[below(graph.tensors.size())];
-        Operation* operation = graph.operations.empty() ? nullptr : &graph.operations[below(graph.operations.size())];
-        switch (below(10)) {
-            case 0:
-                if (!tensor.shape.empty()) tensor.shape[below(tensor.shape.size())] = interesting();
-                break;
-            case 1:
-                if (!tensor.shape.empty() && below(2) == 0) tensor.shape.pop_back();
-                else tensor.shape.push_back(1 + static_cast<int>(below(3)));
-                break;
-            case 2:
-                // Data that no longer matches the shape, or a constant turned into a computed value.
-                if (!tensor.floats.empty()) tensor.floats.resize(below(2) == 0 ? 0 : tensor.floats.size() + 1);
-                if (!tensor.integers.empty()) tensor.integers[below(tensor.integers.size())] = interesting();
-                break;
-            case 3:
-                if (operation && !operation->inputs.empty()) {
-                    operation->inputs[below(operation->inputs.size())] = tensorIndex(graph);
-                }
-                break;
-            case 4:
-                if (operation) operation->outputs[0] = tensorIndex(graph);
-                break;
-            case 5:
-                if (operation) operation->kind = static_cast<OperationKind>(below(12));
-                break;
-            case 6:
-                if (operation) {
-                    int* fields[] = {&operation->strideHeight,   &operation->strideWidth,  &operation->dilationHeight,
-                                     &operation->dilationWidth,  &operation->filterHeight, &operation->filterWidth,
-                                     &operation->depthMultiplier, &operation->axis};
-                    *fields[below(std::size(fields))] = below(2) == 0 ? interesting() : static_cast<int>(below(4));
-                }
-                break;
-            case 7:
-                if (operation) {
-                    operation->activation = static_cast<Activation>(below(4));
-                    operation->samePadding = below(2) == 0;
-                    operation->alignCorners = below(2) == 0;
-                    operation->halfPixelCenters = below(2) == 0;
-                    operation->keepDimensions = below(2) == 0;
-                }
-                break;
-            case 8:
-                if (operation && below(2) == 0) graph.operations.erase(graph.operations.begin() + (operation - graph.operations.data()));
-                else if (operation) graph.operations.push_back(*operation);
-                break;
-            default: {
-                auto& edge = below(2) == 0 ? graph.inputs : graph.outputs;
-                if (!edge.empty()) edge[below(edge.size())] = tensorIndex(graph);
-                break;
-            }
-        }
-    }
 };
 
 TEST_F(TfliteModelFuzzTests, MutatedModelsAreRunOrRefusedWithModelError) {
@@ -120,12 +52,13 @@ TEST_F(TfliteModelFuzzTests, MutatedModelsAreRunOrRefusedWithModelError) {
     for (int round = 0; round < 10000; ++round) {
         const auto& seed = mutator_.pick(seeds);
         Graph graph = seed.graph;
-        const std::size_t steps = 1 + below(3);
-        for (std::size_t i = 0; i < steps; ++i) mutateGraph(graph);
+        const std::size_t steps = 1 + mutator_.below(3);
+        for (std::size_t i = 0; i < steps; ++i) testing::mutateGraph(graph, mutator_);
         auto bytes = testing::writeTfliteModel(graph, seed.halfPrecisionWeights);
         if (round % 2 == 1) {
             // Offsets, sizes, indices and dimensions of the flatbuffer set to something else.
-            static const std::vector<std::uint32_t> fields(interestingValues().begin(), interestingValues().end());
+            static const std::vector<std::uint32_t> fields(testing::kInterestingModelValues.begin(),
+                                                           testing::kInterestingModelValues.end());
             mutator_.mutateBytes(bytes, fields, 4);
         }
 
