@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Features/Common/Fonts.h"
+#include "Features/Settings/SettingsView.h"
 
 namespace vanto {
 
@@ -29,11 +30,12 @@ QWidget* emptyPane(const char* screenName, const QString& title, QWidget* parent
 
 }  // namespace
 
-QWidget* HostedScreens::detailView(NavigationSection section, AppLifecycleManager&, ScreenServices&, QWidget* parent) {
+QWidget* HostedScreens::detailView(NavigationSection section, AppLifecycleManager& appState, ScreenServices& services,
+                                   QWidget* parent) {
     switch (section) {
     case NavigationSection::dashboard: return emptyPane("DashboardView", "Overview", parent);
     case NavigationSection::gestures: return emptyPane("GestureLibraryView", "Gestures", parent);
-    case NavigationSection::settings: return emptyPane("SettingsView", "Settings", parent);
+    case NavigationSection::settings: return new SettingsView(appState, services, parent);
     }
     return emptyPane("DashboardView", "Overview", parent);
 }

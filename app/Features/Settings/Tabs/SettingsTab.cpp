@@ -1,0 +1,42 @@
+#include "Features/Settings/Tabs/SettingsTab.h"
+
+#include <QVBoxLayout>
+
+#include "App/AppLifecycleManager.h"
+#include "Features/Common/SettingsBinding.h"
+#include "Features/Common/Text.h"
+#include "Features/Settings/Components/SettingsSliderRow.h"
+#include "Features/Settings/Components/SettingsToggleRow.h"
+
+namespace vanto {
+
+SettingsTab::SettingsTab(AppLifecycleManager& appState, ScreenServices& services, int spacingPixels,
+                         QWidget* parent)
+    : QWidget(parent), appState_(appState), services_(services) {
+    column_ = columnLayout(this, spacingPixels);
+    connect(&appState, &AppLifecycleManager::settingsChanged, this, [this] {
+        for (const auto& refresh : refreshers_) refresh();
+    });
+}
+
+void SettingsTab::save() { saveSettings(appState_, services_); }
+
+SettingsSliderRow* SettingsTab::addSlider(const SliderRowSpec& spec, Binding<double> value, QVBoxLayout* layout) {
+    auto* row = new SettingsSliderRow(spec.title, spec.subtitle, std::move(value), spec.range, spec.step, spec.format,
+                                      spec.unit, [this] { save(); }, this);
+    (layout ? layout : column_)->addWidget(row);
+    onSettingsChanged([row] { row->refresh(); });
+    return row;
+}
+
+SettingsToggleRow* SettingsTab::addToggle(const QString& title, const QString& subtitle, Binding<bool> isOn,
+                                          QVBoxLayout* layout) {
+    auto* row = new SettingsToggleRow(title, subtitle, std::move(isOn), [this] { save(); }, this);
+    (layout ? layout : column_)->addWidget(row);
+    onSettingsChanged([row] { row->refresh(); });
+    return row;
+}
+
+void SettingsTab::onSettingsChanged(std::function<void()> refresh) { refreshers_.push_back(std::move(refresh)); }
+
+}  // namespace vanto

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "Features/Common/Binding.h"
+#include "Features/Settings/Components/CustomSliderBar.h"
+
+class QVBoxLayout;
+
+namespace vanto {
+
+class AppLifecycleManager;
+class ScreenServices;
+class SettingsSliderRow;
+class SettingsToggleRow;
+
+/// What a slider row of a tab shows: heading, slider range and step, value format and unit.
+struct SliderRowSpec {
+    QString title;
+    std::optional<QString> subtitle;
+    CustomSliderBar::Range range;
+    double step;
+    std::string format;
+    std::string unit;
+};
+
+/// The common ground of the settings tabs: a column of cards over the shared state object. Every
+/// row added here saves the published settings after each of its edits, and every control the
+/// tab registers is redrawn (never written) when the published settings change.
+class SettingsTab : public QWidget {
+    Q_OBJECT
+public:
+    SettingsTab(AppLifecycleManager& appState, ScreenServices& services, int spacingPixels, QWidget* parent);
+
+protected:
+    AppLifecycleManager& appState() const { return appState_; }
+    ScreenServices& services() const { return services_; }
+    QVBoxLayout* column() const { return column_; }
+
+    /// The tabs' one commit action: stores the published settings as they are now.
+    void save();
+
+    /// A slider row in `layout` (the tab's column unless given) that saves after every step.
+    SettingsSliderRow* addSlider(const SliderRowSpec& spec, Binding<double> value, QVBoxLayout* layout = nullptr);
+    /// A switch row in `layout` (the tab's column unless given) that saves after every change.
+    SettingsToggleRow* addToggle(const QString& title, const QString& subtitle, Binding<bool> isOn,
+                                 QVBoxLayout* layout = nullptr);
+    /// Runs `refresh` whenever the published settings change.
+    void onSettingsChanged(std::function<void()> refresh);
+
+private:
+    AppLifecycleManager& appState_;
+    ScreenServices& services_;
+    QVBoxLayout* column_;
+    std::vector<std::function<void()>> refreshers_;
+};
+
+}  // namespace vanto
