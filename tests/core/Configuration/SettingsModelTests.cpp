@@ -114,26 +114,49 @@ TEST(SettingsModelTests, FactoryBindingsAreFifteenFreshOnesInFactoryOrder) {
 }
 
 TEST(SettingsModelTests, DefaultSettingsCarryTheFactoryValues) {
-    const VantoSettings settings;
-    EXPECT_FALSE(settings.isTrackingEnabled);
-    EXPECT_FALSE(settings.isPaused);
-    EXPECT_EQ(settings.selectedProfileKind, ProfileKind::balanced);
-    EXPECT_EQ(settings.trackingMode, TrackingMode::trackpad);
-    EXPECT_TRUE(settings.isAdaptiveAcceleration);
-    EXPECT_EQ(settings.deadZoneRadius, 0.003);
-    EXPECT_EQ(settings.activeRegionX + settings.activeRegionWidth, 0.85);
-    EXPECT_EQ(settings.activeRegionY + settings.activeRegionHeight, 0.85);
-    EXPECT_EQ(settings.pointer, (PointerSettings{true, CustomPointerStyle::visionProRing, PointerTheme::pureWhite,
-                                                 28, true, false, 0.85}));
-    EXPECT_EQ(settings.doubleClickWindowMs, 380);
-    EXPECT_TRUE(settings.isNaturalScroll);
-    EXPECT_TRUE(settings.isHorizontalScrollEnabled);
-    EXPECT_EQ(settings.swipeCooldownMs, 350);
-    EXPECT_FALSE(settings.useNativeAppSwitcher || settings.launchAtLogin || settings.menuBarOnlyMode ||
-                 settings.showCameraPreview || settings.showDiagnosticsOverlay);
-    EXPECT_TRUE(settings.showJointOverlay);
+    // The factory value, as the settings' factory reset writes it: every field, in declaration order.
+    const VantoSettings settings = VantoSettings::defaults();
+    const VantoSettings factory{
+        .isTrackingEnabled = false,
+        .isPaused = false,
+        .selectedProfileKind = ProfileKind::balanced,
+        .trackingMode = TrackingMode::trackpad,
+        .cursorSensitivity = 1.15,
+        .isAdaptiveAcceleration = true,
+        .smoothingMinCutoff = 1.0,
+        .smoothingBeta = 0.007,
+        .deadZoneRadius = 0.003,
+        .activeRegionX = 0.15,
+        .activeRegionY = 0.15,
+        .activeRegionWidth = 0.7,
+        .activeRegionHeight = 0.7,
+        .pointer = PointerSettings{.isEnabled = true,
+                                   .style = CustomPointerStyle::visionProRing,
+                                   .theme = PointerTheme::pureWhite,
+                                   .size = 28,
+                                   .showClickRipple = true,
+                                   .showMotionTrail = false,
+                                   .opacity = 0.85},
+        .pinchThreshold = 0.32,
+        .dragDelayMs = 250,
+        .doubleClickWindowMs = 380,
+        .scrollSpeed = 1.0,
+        .isNaturalScroll = true,
+        .isHorizontalScrollEnabled = true,
+        .swipeVelocityThreshold = 0.55,
+        .swipeCooldownMs = 350,
+        .useNativeAppSwitcher = false,
+        .launchAtLogin = false,
+        .menuBarOnlyMode = false,
+        .showCameraPreview = false,
+        .showJointOverlay = true,
+        .showDiagnosticsOverlay = false,
+        .bindings = settings.bindings,  // fresh identifiers: compared by the factory-bindings test
+        .schemaVersion = 4,
+    };
+    EXPECT_EQ(settings, factory) << "factory:  " << factory.encoded().value_or("?") << "\ndefaults: "
+                                 << settings.encoded().value_or("?");
     EXPECT_EQ(settings.bindings.size(), 15u);
-    EXPECT_EQ(settings.schemaVersion, 4);
     EXPECT_EQ(VantoSettings::currentSchemaVersion(), 4);
 
     // The balanced preset is the factory tuning: applying it changes nothing.
