@@ -76,6 +76,11 @@ TEST_F(PointerStudioPreviewTests, SimulatedClickPinchesRipplesAndReleasesEachPre
     preview->simulateButton()->click();
     EXPECT_TRUE(model.isPinched());
     EXPECT_EQ(model.rippleOpacity(), PointerViewModel::kRippleStartOpacity);
+    preview->pointerView()->pinchAnimation().setCurrentTime(preview->pointerView()->pinchAnimation().duration());
+    EXPECT_DOUBLE_EQ(preview->pointerView()->displayedScale(), PointerOverlayView::kPinchedScale);
+    model.rippleAnimation().setCurrentTime(100);
+    preview->resize(720, preview->sizeHint().height());
+    testing::renderWidget(*preview, "settings/settings-pointer-preview-click");
     model.rippleAnimation().setCurrentTime(200);  // the ring is on its way out when the second press comes
     preview->simulateButton()->click();
     EXPECT_EQ(model.rippleScale(), PointerViewModel::kRippleStartScale);  // the ripple starts again
