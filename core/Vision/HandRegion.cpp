@@ -87,6 +87,21 @@ Point RotatedRect::toFrame(double u, double v) const {
     return {center.x + c * x - s * y, center.y + s * x + c * y};
 }
 
+nn::AffineTransform RotatedRect::cropTransform(int size) const {
+    const double c = std::cos(rotation);
+    const double s = std::sin(rotation);
+    const double stepX = width / size;
+    const double stepY = height / size;
+    nn::AffineTransform transform;
+    transform.a = c * stepX;
+    transform.b = -s * stepY;
+    transform.c = s * stepX;
+    transform.d = c * stepY;
+    transform.tx = center.x - 0.5 * c * width + 0.5 * s * height;
+    transform.ty = center.y - 0.5 * s * width - 0.5 * c * height;
+    return transform;
+}
+
 std::vector<Palm> decodePalms(std::span<const float> boxes, std::span<const float> scores, double threshold) {
     const auto& table = anchors();
     std::vector<Palm> palms;

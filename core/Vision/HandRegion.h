@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Utilities/Geometry.h"
+#include "Vision/Runtime/ImageSampling.h"
 
 namespace vanto::handregion {
 
@@ -35,6 +36,8 @@ struct RotatedRect {
 
     /// The frame point of a crop point given in [0, 1] × [0, 1] of the region.
     Point toFrame(double u, double v) const;
+    /// Maps the pixels of a size × size crop of the region to frame pixels.
+    nn::AffineTransform cropTransform(int size) const;
 };
 
 /// Palms whose sigmoid score reaches `threshold`, decoded against the detector's

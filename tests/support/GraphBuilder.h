@@ -10,10 +10,10 @@
 
 namespace vanto::testing {
 
-/// `count` values evenly spread over [-1, 1), the same for the same seed.
-inline std::vector<float> randomValues(std::size_t count, unsigned seed) {
+/// `count` values evenly spread over [low, high), the same for the same seed.
+inline std::vector<float> randomValues(std::size_t count, unsigned seed, float low = -1.0f, float high = 1.0f) {
     std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> distribution(low, high);
     std::vector<float> values(count);
     for (auto& value : values) value = distribution(generator);
     return values;

@@ -77,6 +77,10 @@ struct Graph {
     std::vector<int> outputs;
 };
 
+/// Checks that the shapes of an operation agree with each other, so that a damaged
+/// model is refused (ModelError) rather than read out of bounds while it runs.
+void checkOperationShapes(const Graph& graph, const Operation& operation);
+
 /// Reads a TFLite flatbuffer with float32 (or float16 behind DEQUANTIZE) weights.
 /// Every offset and size is checked; a bad model throws ModelError.
 Graph readTfliteModel(std::span<const std::uint8_t> bytes);

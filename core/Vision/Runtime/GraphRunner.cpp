@@ -61,6 +61,96 @@ std::pair<std::uint32_t, std::uint32_t> samePadding(int input, int output, int s
 
 }  // namespace
 
+void checkOperationShapes(const Graph& graph, const Operation& operation) {
+    auto tensor = [&](int index) -> const Tensor& { return graph.tensors[static_cast<std::size_t>(index)]; };
+    const std::string what(toString(operation.kind));
+    auto fail = [&](const char* why) { throw ModelError(what + ": " + why); };
+    const auto& input = tensor(operation.inputs[0]).shape;
+    const auto& output = tensor(operation.outputs[0]).shape;
+    if (tensor(operation.outputs[0]).isConstant()) fail("writes a constant");
+    // The output size along one axis; 0 when a window without padding does not fit the input.
+    auto spatial = [&](int in, int kernel, int stride, int dilation) -> std::int64_t {
+        const std::int64_t effective = effectiveKernel(kernel, dilation);
+        if (effective > kMaximumWindow) fail("window too wide");
+        if (operation.samePadding) return (static_cast<std::int64_t>(in) + stride - 1) / stride;
+        return in < effective ? 0 : (in - effective) / stride + 1;
+    };
+    auto checkBias = [&](int channels) {
+        if (operation.inputs.size() > 2 && operation.inputs[2] >= 0 &&
+            tensor(operation.inputs[2]).elementCount() != static_cast<std::size_t>(channels)) {
+            fail("bias does not match the output channels");
+        }
+    };
+    switch (operation.kind) {
+        case OperationKind::conv2d:
+        case OperationKind::depthwiseConv2d:
+        case OperationKind::maxPool2d: {
+            if (input.size() != 4 || output.size() != 4 || input[0] != output[0]) fail("needs NHWC images");
+            int kernelHeight = operation.filterHeight, kernelWidth = operation.filterWidth;
+            int dilationHeight = 1, dilationWidth = 1;
+            if (operation.kind != OperationKind::maxPool2d) {
+                const auto& filter = tensor(operation.inputs[1]).shape;
+                if (filter.size() != 4) fail("needs a 4-dimensional filter");
+                kernelHeight = filter[1];
+                kernelWidth = filter[2];
+                dilationHeight = operation.dilationHeight;
+                dilationWidth = operation.dilationWidth;
+                if (operation.kind == OperationKind::conv2d) {
+                    if (filter[3] != input[3] || filter[0] != output[3]) fail("filter does not match the channels");
+                } else if (filter[0] != 1 || filter[3] != output[3] ||
+                           static_cast<std::int64_t>(input[3]) * operation.depthMultiplier != output[3]) {
+                    fail("filter does not match the channels");
+                }
+                checkBias(output[3]);
+            } else if (input[3] != output[3]) {
+                fail("changes the channels");
+            }
+            if (output[1] != spatial(input[1], kernelHeight, operation.strideHeight, dilationHeight) ||
+                output[2] != spatial(input[2], kernelWidth, operation.strideWidth, dilationWidth) || output[1] < 1 ||
+                output[2] < 1) {
+                fail("output size does not follow from the input");
+            }
+            break;
+        }
+        case OperationKind::add: {
+            const auto& other = tensor(operation.inputs[1]).shape;
+            const std::size_t rank = std::max(input.size(), other.size());
+            if (output.size() != rank) fail("output rank does not match");
+            for (std::size_t d = 0; d < rank; ++d) {
+                const int a = d < rank - input.size() ? 1 : input[d - (rank - input.size())];
+                const int b = d < rank - other.size() ? 1 : other[d - (rank - other.size())];
+                if ((a != b && a != 1 && b != 1) || output[d] != std::max(a, b)) fail("shapes do not broadcast");
+            }
+            break;
+        }
+        case OperationKind::fullyConnected: {
+            const auto& filter = tensor(operation.inputs[1]).shape;
+            if (filter.size() != 2) fail("needs a 2-dimensional filter");
+            const auto inputs = static_cast<std::size_t>(filter[1]);
+            const std::size_t batch = tensor(operation.inputs[0]).elementCount() / inputs;
+            if (tensor(operation.inputs[0]).elementCount() % inputs != 0 || output.size() != 2 ||
+                static_cast<std::size_t>(output[0]) != batch || output[1] != filter[0]) {
+                fail("shapes do not match the filter");
+            }
+            checkBias(filter[0]);
+            break;
+        }
+        case OperationKind::logistic:
+        case OperationKind::prelu:
+            if (input != output) fail("changes the shape");
+            break;
+        case OperationKind::resizeBilinear:
+            if (input.size() != 4 || output.size() != 4 || input[0] != output[0] || input[3] != output[3]) {
+                fail("needs NHWC images of the same channels");
+            }
+            break;
+        case OperationKind::mean:
+        case OperationKind::pad:
+        case OperationKind::reshape:
+        case OperationKind::concatenation: break;  // checked where they are defined
+    }
+}
+
 struct GraphRunner::Implementation {
     Graph graph;
     xnn_subgraph_t subgraph = nullptr;
@@ -123,99 +213,8 @@ struct GraphRunner::Implementation {
         }
     }
 
-    /// Checks that the shapes of an operation agree with each other, so that a damaged
-    /// model is refused here rather than read out of bounds while it runs.
-    void checkShapes(const Operation& operation) const {
-        const std::string what(toString(operation.kind));
-        auto fail = [&](const char* why) { throw ModelError(what + ": " + why); };
-        const auto& input = tensor(operation.inputs[0]).shape;
-        const auto& output = tensor(operation.outputs[0]).shape;
-        if (tensor(operation.outputs[0]).isConstant()) fail("writes a constant");
-        // The output size along one axis; 0 when a window without padding does not fit the input.
-        auto spatial = [&](int in, int kernel, int stride, int dilation) -> std::int64_t {
-            const std::int64_t effective = effectiveKernel(kernel, dilation);
-            if (effective > kMaximumWindow) fail("window too wide");
-            if (operation.samePadding) return (static_cast<std::int64_t>(in) + stride - 1) / stride;
-            return in < effective ? 0 : (in - effective) / stride + 1;
-        };
-        auto checkBias = [&](int channels) {
-            if (operation.inputs.size() > 2 && operation.inputs[2] >= 0 &&
-                tensor(operation.inputs[2]).elementCount() != static_cast<std::size_t>(channels)) {
-                fail("bias does not match the output channels");
-            }
-        };
-        switch (operation.kind) {
-            case OperationKind::conv2d:
-            case OperationKind::depthwiseConv2d:
-            case OperationKind::maxPool2d: {
-                if (input.size() != 4 || output.size() != 4 || input[0] != output[0]) fail("needs NHWC images");
-                int kernelHeight = operation.filterHeight, kernelWidth = operation.filterWidth;
-                int dilationHeight = 1, dilationWidth = 1;
-                if (operation.kind != OperationKind::maxPool2d) {
-                    const auto& filter = tensor(operation.inputs[1]).shape;
-                    if (filter.size() != 4) fail("needs a 4-dimensional filter");
-                    kernelHeight = filter[1];
-                    kernelWidth = filter[2];
-                    dilationHeight = operation.dilationHeight;
-                    dilationWidth = operation.dilationWidth;
-                    if (operation.kind == OperationKind::conv2d) {
-                        if (filter[3] != input[3] || filter[0] != output[3]) fail("filter does not match the channels");
-                    } else if (filter[0] != 1 || filter[3] != output[3] ||
-                               static_cast<std::int64_t>(input[3]) * operation.depthMultiplier != output[3]) {
-                        fail("filter does not match the channels");
-                    }
-                    checkBias(output[3]);
-                } else if (input[3] != output[3]) {
-                    fail("changes the channels");
-                }
-                if (output[1] != spatial(input[1], kernelHeight, operation.strideHeight, dilationHeight) ||
-                    output[2] != spatial(input[2], kernelWidth, operation.strideWidth, dilationWidth) || output[1] < 1 ||
-                    output[2] < 1) {
-                    fail("output size does not follow from the input");
-                }
-                break;
-            }
-            case OperationKind::add: {
-                const auto& other = tensor(operation.inputs[1]).shape;
-                const std::size_t rank = std::max(input.size(), other.size());
-                if (output.size() != rank) fail("output rank does not match");
-                for (std::size_t d = 0; d < rank; ++d) {
-                    const int a = d < rank - input.size() ? 1 : input[d - (rank - input.size())];
-                    const int b = d < rank - other.size() ? 1 : other[d - (rank - other.size())];
-                    if ((a != b && a != 1 && b != 1) || output[d] != std::max(a, b)) fail("shapes do not broadcast");
-                }
-                break;
-            }
-            case OperationKind::fullyConnected: {
-                const auto& filter = tensor(operation.inputs[1]).shape;
-                if (filter.size() != 2) fail("needs a 2-dimensional filter");
-                const auto inputs = static_cast<std::size_t>(filter[1]);
-                const std::size_t batch = tensor(operation.inputs[0]).elementCount() / inputs;
-                if (tensor(operation.inputs[0]).elementCount() % inputs != 0 || output.size() != 2 ||
-                    static_cast<std::size_t>(output[0]) != batch || output[1] != filter[0]) {
-                    fail("shapes do not match the filter");
-                }
-                checkBias(filter[0]);
-                break;
-            }
-            case OperationKind::logistic:
-            case OperationKind::prelu:
-                if (input != output) fail("changes the shape");
-                break;
-            case OperationKind::resizeBilinear:
-                if (input.size() != 4 || output.size() != 4 || input[0] != output[0] || input[3] != output[3]) {
-                    fail("needs NHWC images of the same channels");
-                }
-                break;
-            case OperationKind::mean:
-            case OperationKind::pad:
-            case OperationKind::reshape:
-            case OperationKind::concatenation: break;  // checked where they are defined
-        }
-    }
-
     void define(const Operation& operation) {
-        checkShapes(operation);
+        checkOperationShapes(graph, operation);
         const std::string what(toString(operation.kind));
         const int in = operation.inputs[0];
         const int out = operation.outputs[0];
@@ -422,7 +421,7 @@ struct GraphRunner::Implementation {
     }
 };
 
-GraphRunner::GraphRunner(Graph graph) : implementation_(std::make_unique<Implementation>()) {
+GraphRunner::GraphRunner(Graph graph, KeptValues kept) : implementation_(std::make_unique<Implementation>()) {
     initializeOnce();
     auto& self = *implementation_;
     self.graph = std::move(graph);
@@ -484,6 +483,15 @@ GraphRunner::GraphRunner(Graph graph) : implementation_(std::make_unique<Impleme
     }
     for (int output : self.graph.outputs) self.external.push_back(output);
     for (int input : self.graph.inputs) self.external.push_back(input);
+    if (kept == KeptValues::all) {
+        for (const auto& operation : self.graph.operations) {
+            if (operation.kind == OperationKind::concatenation) continue;
+            const int output = operation.outputs[0];
+            if (std::find(self.external.begin(), self.external.end(), output) == self.external.end()) {
+                self.external.push_back(output);
+            }
+        }
+    }
     for (int index : self.graph.inputs) {
         if (self.tensor(index).isConstant()) throw ModelError("the model's input " + self.tensor(index).name + " is a constant");
     }
@@ -525,6 +533,14 @@ std::span<float> GraphRunner::input(std::size_t index) {
 
 std::span<const float> GraphRunner::output(std::size_t index) const {
     return implementation_->buffers[static_cast<std::size_t>(implementation_->graph.outputs.at(index))];
+}
+
+const Graph& GraphRunner::graph() const { return implementation_->graph; }
+
+std::span<const float> GraphRunner::value(int index) const {
+    const auto& buffers = implementation_->buffers;
+    if (index < 0 || static_cast<std::size_t>(index) >= buffers.size()) return {};
+    return buffers[static_cast<std::size_t>(index)];
 }
 
 const std::vector<int>& GraphRunner::inputShape(std::size_t index) const {

@@ -12,8 +12,11 @@ namespace vanto::nn {
 /// and output buffers live as long as the runner; one run at a time.
 class GraphRunner {
 public:
+    /// Which computed tensors can be read after a run.
+    enum class KeptValues { outputs, all };
+
     /// Plans the graph; throws ModelError when an operation or shape cannot be run.
-    explicit GraphRunner(Graph graph);
+    explicit GraphRunner(Graph graph, KeptValues kept = KeptValues::outputs);
     ~GraphRunner();
     GraphRunner(const GraphRunner&) = delete;
     GraphRunner& operator=(const GraphRunner&) = delete;
@@ -24,6 +27,11 @@ public:
     std::span<const float> output(std::size_t index) const;
     const std::vector<int>& inputShape(std::size_t index) const;
     const std::vector<int>& outputShape(std::size_t index) const;
+
+    const Graph& graph() const;
+    /// The values of tensor `index` after the last run; empty unless the tensor is an
+    /// input or output or all values are kept.
+    std::span<const float> value(int index) const;
 
     /// Computes the outputs from the current inputs; throws ModelError on failure.
     void run();

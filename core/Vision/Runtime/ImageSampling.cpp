@@ -12,8 +12,6 @@
 namespace vanto::nn {
 namespace {
 
-constexpr float kScale = 1.0f / 255.0f;
-
 #if defined(__SSE2__)
 /// One BGRA pixel as four floats.
 inline __m128 loadPixel(const std::uint8_t* at) {
@@ -23,31 +21,73 @@ inline __m128 loadPixel(const std::uint8_t* at) {
     const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bgra), zero);
     return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
 }
-
-/// Stores the B G R lanes of `bgra` as R G B; with `mayOverrun`, the float after them may
-/// be written too (the next pixel overwrites it).
-inline void storeRgb(__m128 bgra, float* rgb, bool mayOverrun) {
-    const __m128 ordered = _mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(3, 0, 1, 2));
-    if (mayOverrun) {
-        _mm_storeu_ps(rgb, ordered);
-    } else {
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, ordered);
-        rgb[0] = lanes[0];
-        rgb[1] = lanes[1];
-        rgb[2] = lanes[2];
-    }
-}
 #endif
 
+/// How a sample is written: floats in [0, 1], or bytes (the value · 255, rounded to the
+/// nearest even integer). The weights carry the scale.
+template <typename Out>
+struct Output;
+
+template <>
+struct Output<float> {
+    static constexpr float kScale = 1.0f / 255.0f;
+    static void store(float r, float g, float b, float* rgb) {
+        rgb[0] = r;
+        rgb[1] = g;
+        rgb[2] = b;
+    }
+#if defined(__SSE2__)
+    /// Stores the B G R lanes of `bgra` as R G B; with `mayOverrun`, the value after them
+    /// may be written too (the next pixel overwrites it).
+    static void store(__m128 bgra, float* rgb, bool mayOverrun) {
+        const __m128 ordered = _mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(3, 0, 1, 2));
+        if (mayOverrun) {
+            _mm_storeu_ps(rgb, ordered);
+        } else {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, ordered);
+            rgb[0] = lanes[0];
+            rgb[1] = lanes[1];
+            rgb[2] = lanes[2];
+        }
+    }
+#endif
+};
+
+template <>
+struct Output<std::uint8_t> {
+    static constexpr float kScale = 1.0f;
+    static std::uint8_t toByte(float value) { return static_cast<std::uint8_t>(std::nearbyint(std::clamp(value, 0.0f, 255.0f))); }
+    static void store(float r, float g, float b, std::uint8_t* rgb) {
+        rgb[0] = toByte(r);
+        rgb[1] = toByte(g);
+        rgb[2] = toByte(b);
+    }
+#if defined(__SSE2__)
+    static void store(__m128 bgra, std::uint8_t* rgb, bool mayOverrun) {
+        const __m128 ordered = _mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(3, 0, 1, 2));
+        const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(ordered), _mm_setzero_si128());
+        const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        if (mayOverrun) {
+            std::memcpy(rgb, &bytes, sizeof bytes);
+        } else {
+            rgb[0] = static_cast<std::uint8_t>(bytes);
+            rgb[1] = static_cast<std::uint8_t>(bytes >> 8);
+            rgb[2] = static_cast<std::uint8_t>(bytes >> 16);
+        }
+    }
+#endif
+};
+
 /// Bilinear sample at (sx, sy) (pixel centres at integers) near or beyond the edges.
-void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode border, float* rgb) {
+template <typename Out>
+void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode border, Out* rgb) {
     const int lastX = frame.width - 1;
     const int lastY = frame.height - 1;
     if (!(sx > -2.0f && sx < lastX + 2.0f && sy > -2.0f && sy < lastY + 2.0f)) {
         // Far outside (or not a number).
         if (border == BorderMode::zero) {
-            rgb[0] = rgb[1] = rgb[2] = 0.0f;
+            rgb[0] = rgb[1] = rgb[2] = Out{0};
             return;
         }
         sx = std::isnan(sx) ? 0.0f : std::clamp(sx, -1.0f, lastX + 1.0f);
@@ -82,19 +122,19 @@ void sampleAtEdge(const PixelBuffer& frame, float sx, float sy, BorderMode borde
         sum[2] += weight * pixel[0];
 #endif
     }
+    constexpr float kScale = Output<Out>::kScale;
 #if defined(__SSE2__)
-    storeRgb(_mm_mul_ps(sum, _mm_set1_ps(kScale)), rgb, false);
+    Output<Out>::store(_mm_mul_ps(sum, _mm_set1_ps(kScale)), rgb, false);
 #else
-    rgb[0] = sum[0] * kScale;
-    rgb[1] = sum[1] * kScale;
-    rgb[2] = sum[2] * kScale;
+    Output<Out>::store(sum[0] * kScale, sum[1] * kScale, sum[2] * kScale, rgb);
 #endif
 }
 
 /// Bilinear blend of the 2 × 2 BGRA pixels at `top` and `bottom` into one RGB pixel.
 /// `mayOverrun`: the float after the pixel may be written (the next pixel overwrites it).
-inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx, float wy, float* rgb,
-                  bool mayOverrun) {
+template <typename Out>
+inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx, float wy, Out* rgb, bool mayOverrun) {
+    constexpr float kScale = Output<Out>::kScale;
     const float w00 = (1.0f - wx) * (1.0f - wy) * kScale;
     const float w01 = wx * (1.0f - wy) * kScale;
     const float w10 = (1.0f - wx) * wy * kScale;
@@ -104,18 +144,19 @@ inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx,
     __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), loadPixel(top)), _mm_mul_ps(_mm_set1_ps(w01), loadPixel(top + 4)));
     sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w10), loadPixel(bottom)));
     sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w11), loadPixel(bottom + 4)));
-    storeRgb(sum, rgb, mayOverrun);
+    Output<Out>::store(sum, rgb, mayOverrun);
 #else
     (void)mayOverrun;
-    rgb[0] = w00 * top[2] + w01 * top[6] + w10 * bottom[2] + w11 * bottom[6];
-    rgb[1] = w00 * top[1] + w01 * top[5] + w10 * bottom[1] + w11 * bottom[5];
-    rgb[2] = w00 * top[0] + w01 * top[4] + w10 * bottom[0] + w11 * bottom[4];
+    Output<Out>::store(w00 * top[2] + w01 * top[6] + w10 * bottom[2] + w11 * bottom[6],
+                       w00 * top[1] + w01 * top[5] + w10 * bottom[1] + w11 * bottom[5],
+                       w00 * top[0] + w01 * top[4] + w10 * bottom[0] + w11 * bottom[4], rgb);
 #endif
 }
 
 /// One source row pair and its vertical weights, shared by a whole output row.
+template <typename Out>
 void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
-                       BorderMode border, float* rgb) {
+                       BorderMode border, Out* rgb) {
     const int lastX = frame.width - 1;
     const int lastY = frame.height - 1;
     const auto stride = static_cast<std::ptrdiff_t>(frame.bytesPerRow);
@@ -130,7 +171,7 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
         bool inside;
         bool blank;  // with a zero border: no neighbour in the frame, black
     };
-    const float* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
+    const Out* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
     std::vector<Column> columns(static_cast<std::size_t>(width));
     int firstInside = width, lastInside = -1;
     {
@@ -167,7 +208,7 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
             }
         }
         if (border == BorderMode::zero && !(sy >= -1.0f && sy < static_cast<float>(lastY) + 1.0f)) {
-            std::fill(rgb, rgb + 3 * static_cast<std::ptrdiff_t>(width), 0.0f);  // the letterbox's bars
+            std::fill(rgb, rgb + 3 * static_cast<std::ptrdiff_t>(width), Out{0});  // the letterbox's bars
             rgb += 3 * static_cast<std::ptrdiff_t>(width);
             continue;
         }
@@ -183,7 +224,7 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
         for (int u = 0; u < width; ++u, rgb += 3) {
             const Column& column = columns[static_cast<std::size_t>(u)];
             if (column.blank) {
-                rgb[0] = rgb[1] = rgb[2] = 0.0f;
+                rgb[0] = rgb[1] = rgb[2] = Out{0};
                 continue;
             }
             if (!column.inside) {
@@ -198,10 +239,10 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
     }
 }
 
-}  // namespace
-
-void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
-               BorderMode border, float* rgb) {
+/// The general case: a crop turned by any angle.
+template <typename Out>
+void sample(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height, BorderMode border,
+            Out* rgb) {
     if (outputToSource.b == 0 && outputToSource.c == 0) {
         sampleAxisAligned(frame, outputToSource, width, height, border, rgb);
         return;
@@ -212,7 +253,7 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
     const std::uint8_t* base = frame.pixels->data();
     const auto stepX = static_cast<float>(outputToSource.a);
     const auto stepY = static_cast<float>(outputToSource.c);
-    const float* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
+    const Out* end = rgb + 3 * static_cast<std::ptrdiff_t>(width) * height;
     // A rotated crop walks across the source rows, which the hardware does not foresee
     // (and the frame is usually out of the caches after the previous model run): ask for
     // the pixels a few steps ahead.
@@ -244,6 +285,18 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
             }
         }
     }
+}
+
+}  // namespace
+
+void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+               BorderMode border, float* rgb) {
+    sample(frame, outputToSource, width, height, border, rgb);
+}
+
+void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+               BorderMode border, std::uint8_t* rgb) {
+    sample(frame, outputToSource, width, height, border, rgb);
 }
 
 }  // namespace vanto::nn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Camera/PixelBuffer.h"
 
 namespace vanto::nn {
@@ -21,5 +23,8 @@ enum class BorderMode { zero, replicate };
 /// BGRA frame sampled bilinearly through `outputToSource`.
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, float* rgb);
+/// The same samples as bytes (value · 255 rounded to the nearest, ties to even).
+void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+               BorderMode border, std::uint8_t* rgb);
 
 }  // namespace vanto::nn

@@ -349,5 +349,29 @@ TEST(ImageSamplingTest, SamplesRgbBilinearlyWithZeroOrReplicatedBorders) {
     }
 }
 
+TEST(ImageSamplingTest, ByteSamplesAreTheRoundedFloatSamples) {
+    const auto frame = smallFrame();
+    AffineTransform turned;  // a quarter of a pixel per step, slightly turned, partly outside
+    turned.a = 0.25;
+    turned.b = -0.1;
+    turned.c = 0.1;
+    turned.d = 0.25;
+    turned.tx = -0.3;
+    AffineTransform shifted;
+    shifted.tx = 0.25;
+    shifted.ty = 0.75;
+    for (const auto& transform : {turned, shifted}) {
+        for (BorderMode border : {BorderMode::zero, BorderMode::replicate}) {
+            std::vector<float> rgb(8 * 6 * 3);
+            std::vector<std::uint8_t> bytes(rgb.size());
+            sampleRgb(frame, transform, 8, 6, border, rgb.data());
+            sampleRgb(frame, transform, 8, 6, border, bytes.data());
+            for (std::size_t i = 0; i < rgb.size(); ++i) {
+                ASSERT_NEAR(bytes[i], rgb[i] * 255.0f, 0.5f + 1e-3f) << "value " << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vanto::nn
