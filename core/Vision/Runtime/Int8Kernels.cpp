@@ -1,0 +1,90 @@
+// The portable 8-bit kernels, and the choice of the fastest set. The vector kernels
+// must give the same bytes: the same single-precision operations (fused multiply-adds
+// included) in the same order, and rounding to the nearest even integer.
+#include "Vision/Runtime/Int8Kernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanto::nn::int8 {
+namespace {
+
+std::uint8_t toByte(float value, float minimum, float maximum) {
+    return static_cast<std::uint8_t>(std::nearbyint(std::min(std::max(value, minimum), maximum)));
+}
+
+void portableMatrix(const MatrixArguments& a) {
+    for (int row = 0; row < a.rows; ++row) {
+        const std::uint8_t* input = a.input + static_cast<std::size_t>(row) * a.depth;
+        for (int n = 0; n < a.outputs; ++n) {
+            std::int32_t sum = 0;
+            for (int k = 0; k < a.depth; ++k) {
+                sum += static_cast<std::int32_t>(input[k]) * a.weights[packedIndex(n, k, a.depth)];
+            }
+            float value = std::fma(static_cast<float>(sum + a.bias[n]), a.scale[n], a.offset[n]);
+            const std::size_t at = static_cast<std::size_t>(row) * a.outputs + n;
+            if (a.residual) value = std::fma(static_cast<float>(a.residual[at]), a.residualScale, value);
+            a.output[at] = toByte(value, a.minimum, a.maximum);
+        }
+    }
+}
+
+void portableDepthwise(const DepthwiseArguments& a) {
+    const int channels = a.channels;
+    for (int oy = 0; oy < a.outputHeight; ++oy) {
+        for (int ox = 0; ox < a.outputWidth; ++ox) {
+            std::uint8_t* output = a.output + (static_cast<std::size_t>(oy) * a.outputWidth + ox) * channels;
+            for (int c = 0; c < channels; ++c) {
+                float sum = a.bias[c];
+                for (int ky = 0; ky < a.kernelHeight; ++ky) {
+                    const int iy = oy * a.strideHeight - a.padTop + ky;
+                    for (int kx = 0; kx < a.kernelWidth; ++kx) {
+                        const int ix = ox * a.strideWidth - a.padLeft + kx;
+                        const bool inside = iy >= 0 && iy < a.inputHeight && ix >= 0 && ix < a.inputWidth;
+                        const float x =
+                            inside ? static_cast<float>(
+                                         a.input[(static_cast<std::size_t>(iy) * a.inputWidth + ix) * channels + c]) -
+                                         a.inputZeroPoint
+                                   : 0.0f;
+                        sum = std::fma(x, a.weights[(ky * a.kernelWidth + kx) * channels + c], sum);
+                    }
+                }
+                output[c] = toByte(sum, a.minimum, a.maximum);
+            }
+        }
+    }
+}
+
+bool hasFastDotProducts() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+std::size_t depthwiseScratchFloats(const DepthwiseArguments& a) {
+    const auto paddedWidth = static_cast<std::size_t>((a.outputWidth - 1) * a.strideWidth + a.kernelWidth);
+    return static_cast<std::size_t>(a.kernelHeight + 1) * paddedWidth * static_cast<std::size_t>(a.channels) +
+           kBlockOutputs;
+}
+
+const Kernels& portableKernels() {
+    static const Kernels kernels{"portable", portableMatrix, portableDepthwise};
+    return kernels;
+}
+
+const Kernels* fastKernels() {
+#if defined(__x86_64__)
+    static const Kernels* kernels = hasFastDotProducts() ? &detail::avx512Kernels() : nullptr;
+    return kernels;
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace vanto::nn::int8

@@ -1,0 +1,94 @@
+#pragma once
+
+// The inner loops of the 8-bit runtime. Activations are unsigned bytes q standing for
+// scale · (q − zeroPoint); weights are signed bytes with one scale per output channel.
+// Every kernel exists in portable C++ and, where the processor has them, in vector
+// instructions; both give the same bytes for the same arguments.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vanto::nn::int8 {
+
+/// Output channels per block of packed weights.
+inline constexpr int kBlockOutputs = 16;
+/// Inputs summed by one step of the matrix kernels; weight depths are padded to it.
+inline constexpr int kDepthStep = 4;
+
+/// Where weight `w[output][input]` lies among the packed bytes: blocks of 16 outputs;
+/// inside a block, for each group of four inputs, 16 × 4 bytes (output-major).
+inline std::size_t packedIndex(int output, int input, int depth) {
+    const auto block = static_cast<std::size_t>(output / kBlockOutputs);
+    const auto group = static_cast<std::size_t>(input / kDepthStep);
+    return (block * static_cast<std::size_t>(depth) + group * kDepthStep) * kBlockOutputs +
+           static_cast<std::size_t>((output % kBlockOutputs) * kDepthStep + input % kDepthStep);
+}
+
+/// output[r][n] = clamp(round((Σ_k input[r][k] · w[n][k] + bias[n]) · scale[n] + offset[n]
+///                            + residual[r][n] · residualScale))
+/// The residual is optional (a skip connection added before rounding).
+struct MatrixArguments {
+    const std::uint8_t* input = nullptr;  ///< rows × depth
+    int rows = 0;
+    int depth = 0;  ///< a multiple of kDepthStep
+    const std::int8_t* weights = nullptr;  ///< packed, outputs rounded up to a block
+    int outputs = 0;
+    const std::int32_t* bias = nullptr;  ///< per output, rounded up to a block
+    const float* scale = nullptr;        ///< per output, rounded up to a block
+    const float* offset = nullptr;       ///< per output, rounded up to a block
+    float minimum = 0;    ///< in output bytes
+    float maximum = 255;
+    const std::uint8_t* residual = nullptr;  ///< rows × outputs, or none
+    float residualScale = 0;
+    std::uint8_t* output = nullptr;  ///< rows × outputs
+};
+
+/// A depthwise convolution (one filter per channel) computed in single precision on
+/// the bytes' offsets from their zero point:
+/// output = clamp(round(bias[c] + Σ w[ky][kx][c] · (input − inputZeroPoint))), with
+/// zero outside the image (the caller folds the scales into the weights and the
+/// output zero point into the bias).
+struct DepthwiseArguments {
+    const std::uint8_t* input = nullptr;  ///< inputHeight × inputWidth × channels
+    int inputHeight = 0;
+    int inputWidth = 0;
+    int channels = 0;
+    float inputZeroPoint = 0;
+    int outputHeight = 0;
+    int outputWidth = 0;
+    int kernelHeight = 0;
+    int kernelWidth = 0;
+    int strideHeight = 1;
+    int strideWidth = 1;
+    int padTop = 0;
+    int padLeft = 0;
+    const float* weights = nullptr;  ///< kernelHeight × kernelWidth × channels (rounded up to a block)
+    const float* bias = nullptr;     ///< per channel (rounded up to a block)
+    float minimum = 0;
+    float maximum = 255;
+    float* scratch = nullptr;  ///< depthwiseScratchFloats() floats, 64-byte aligned
+    std::uint8_t* output = nullptr;
+};
+
+/// Scratch the depthwise kernels need: kernelHeight + 1 rows of the padded input.
+std::size_t depthwiseScratchFloats(const DepthwiseArguments& arguments);
+
+/// One set of kernels.
+struct Kernels {
+    std::string_view name;
+    void (*matrix)(const MatrixArguments&);
+    void (*depthwise)(const DepthwiseArguments&);
+};
+
+/// Plain C++: runs anywhere, slowly.
+const Kernels& portableKernels();
+/// The fastest set this processor runs; none when it has no fast 8-bit dot products
+/// (then the single-precision runtime is the faster one).
+const Kernels* fastKernels();
+
+namespace detail {
+/// Defined in the vector-instruction file; only called when the processor has them.
+const Kernels& avx512Kernels();
+}  // namespace detail
+
+}  // namespace vanto::nn::int8

@@ -1,0 +1,317 @@
+// The 8-bit runtime against the single-precision one on small graphs, its vector
+// kernels against the portable ones, and the calibration files it is planned with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "Vision/Runtime/ActivationRanges.h"
+#include "Vision/Runtime/GraphRunner.h"
+#include "Vision/Runtime/Int8GraphRunner.h"
+#include "support/GraphBuilder.h"
+#include "support/TemporaryDirectory.h"
+
+namespace vanto::nn {
+namespace {
+
+using vanto::testing::GraphBuilder;
+
+/// Always the portable kernels; the vector ones too where the processor has them.
+std::vector<const int8::Kernels*> kernelSets() {
+    std::vector<const int8::Kernels*> sets = {&int8::portableKernels()};
+    if (const auto* fast = int8::fastKernels()) sets.push_back(fast);
+    return sets;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+    return bytes;
+}
+
+struct Reference {
+    ActivationRanges ranges;
+    std::vector<std::vector<float>> outputs;
+};
+
+/// The single-precision run on the image (bytes / 255), and the ranges it gives.
+Reference runReference(const Graph& graph, const std::vector<std::uint8_t>& image) {
+    GraphRunner runner(graph, GraphRunner::KeptValues::all);
+    std::transform(image.begin(), image.end(), runner.input(0).begin(), [](std::uint8_t v) { return v / 255.0f; });
+    runner.run();
+    Reference result;
+    result.ranges.widen(runner);
+    for (std::size_t i = 0; i < runner.outputCount(); ++i) {
+        result.outputs.emplace_back(runner.output(i).begin(), runner.output(i).end());
+    }
+    return result;
+}
+
+std::vector<std::vector<float>> runInt8(const Graph& graph, const ActivationRanges& ranges,
+                                        const std::vector<std::uint8_t>& image, const int8::Kernels& kernels) {
+    Int8GraphRunner runner(graph, ranges, kernels);
+    EXPECT_EQ(runner.input().size(), image.size());
+    std::copy(image.begin(), image.end(), runner.input().begin());
+    runner.run();
+    std::vector<std::vector<float>> outputs;
+    for (std::size_t i = 0; i < runner.outputCount(); ++i) {
+        outputs.emplace_back(runner.output(i).begin(), runner.output(i).end());
+    }
+    return outputs;
+}
+
+/// A small network of the landmark model's kind: a strided 3 × 3 convolution on the
+/// image, depthwise convolutions, 1 × 1 convolutions, a skip connection folded into
+/// the convolution before it, a max pool, a separate addition, the spatial mean,
+/// fully connected layers and the logistic function. Channel counts are not
+/// multiples of the kernels' blocks; the widths are not multiples of their groups.
+Graph mobileBlock(std::vector<int>& outputs) {
+    GraphBuilder b;
+    // Weights of a trained network's size: the sum over a filter neither grows nor shrinks.
+    auto scaled = [&](int index, int fanIn) {
+        for (auto& w : b.graph.tensors[static_cast<std::size_t>(index)].floats) w *= 1.7f / std::sqrt(fanIn);
+        return index;
+    };
+    const int image = b.value({1, 18, 18, 3});
+    auto conv = [&](int in, int outChannels, int kernel, int stride, Activation activation) {
+        const std::vector<int> shape = b.graph.tensors[in].shape;
+        const int size = (shape[1] + stride - 1) / stride;
+        const int filter = scaled(b.constant({outChannels, kernel, kernel, shape[3]}), kernel * kernel * shape[3]);
+        const int bias = b.constant({outChannels});
+        const int out = b.value({1, size, size, outChannels});
+        auto& op = b.add(OperationKind::conv2d, {in, filter, bias}, out);
+        op.samePadding = true;
+        op.strideHeight = op.strideWidth = stride;
+        op.activation = activation;
+        return out;
+    };
+    auto depthwise = [&](int in, int kernel, int stride) {
+        const std::vector<int> shape = b.graph.tensors[in].shape;
+        const int size = (shape[1] + stride - 1) / stride;
+        const int filter = scaled(b.constant({1, kernel, kernel, shape[3]}), kernel * kernel);
+        const int bias = b.constant({shape[3]});
+        const int out = b.value({1, size, size, shape[3]});
+        auto& op = b.add(OperationKind::depthwiseConv2d, {in, filter, bias}, out);
+        op.samePadding = true;
+        op.strideHeight = op.strideWidth = stride;
+        op.activation = Activation::relu6;
+        return out;
+    };
+    const int stem = conv(image, 20, 3, 2, Activation::relu6);          // 9 × 9 × 20
+    const int spread = depthwise(stem, 3, 1);
+    const int project = conv(spread, 24, 1, 1, Activation::none);       // 9 × 9 × 24
+    const int skip = conv(stem, 24, 1, 1, Activation::none);
+    const int sum = b.value({1, 9, 9, 24});
+    b.add(OperationKind::add, {skip, project}, sum);                    // folded into `project`
+    const int narrow = depthwise(sum, 5, 2);                            // 5 × 5 × 24
+    const int pooled = b.value({1, 4, 4, 24});
+    auto& pool = b.add(OperationKind::maxPool2d, {sum}, pooled);
+    pool.filterHeight = pool.filterWidth = pool.strideHeight = pool.strideWidth = 2;
+    const int cropped = depthwise(pooled, 3, 1);                        // 4 × 4 × 24
+    const int wide = conv(narrow, 24, 3, 1, Activation::relu6);         // 5 × 5 × 24, unfolded
+    const int merged = b.value({1, 4, 4, 24});
+    const int shrunk = conv(wide, 24, 1, 1, Activation::none);
+    const int fewer = b.value({1, 4, 4, 24});
+    auto& second = b.add(OperationKind::maxPool2d, {shrunk}, fewer);
+    second.filterHeight = second.filterWidth = 2;
+    second.samePadding = false;
+    b.add(OperationKind::add, {cropped, fewer}, merged);                // an addition of its own
+    const int axes = b.integers({2}, {1, 2});
+    const int mean = b.value({1, 24});
+    b.add(OperationKind::mean, {merged, axes}, mean);
+    const int weights = scaled(b.constant({5, 24}), 24);
+    const int bias = b.constant({5});
+    const int dense = b.value({1, 5});
+    b.add(OperationKind::fullyConnected, {mean, weights, bias}, dense);
+    const int score = b.value({1, 5});
+    b.add(OperationKind::logistic, {dense}, score);
+    const int flat = b.value({5});
+    b.add(OperationKind::reshape, {dense}, flat);
+    b.graph.inputs = {image};
+    b.graph.outputs = {score, flat, merged};
+    outputs = b.graph.outputs;
+    return b.graph;
+}
+
+TEST(Int8GraphRunnerTest, SmallNetworkGivesTheSinglePrecisionResultsWithinAFewPercent) {
+    std::vector<int> outputs;
+    const Graph graph = mobileBlock(outputs);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const auto image = randomBytes(18 * 18 * 3, seed);
+        const auto reference = runReference(graph, image);
+        for (const auto* kernels : kernelSets()) {
+            SCOPED_TRACE(::testing::Message() << "image " << seed << ", kernels " << kernels->name);
+            const auto actual = runInt8(graph, reference.ranges, image, *kernels);
+            ASSERT_EQ(actual.size(), reference.outputs.size());
+            for (std::size_t o = 0; o < actual.size(); ++o) {
+                const auto& expected = reference.outputs[o];
+                ASSERT_EQ(actual[o].size(), expected.size());
+                float largest = 0;
+                for (float v : expected) largest = std::max(largest, std::fabs(v));
+                double sum = 0;
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_NEAR(actual[o][i], expected[i], 0.05f * largest) << "output " << o << " at " << i;
+                    sum += std::fabs(actual[o][i] - expected[i]);
+                }
+                EXPECT_LT(sum / expected.size(), 0.01 * largest) << "output " << o;
+            }
+        }
+    }
+}
+
+TEST(Int8GraphRunnerTest, VectorKernelsGiveThePortableBytes) {
+    const auto* fast = int8::fastKernels();
+    if (!fast) GTEST_SKIP() << "this processor has no fast 8-bit kernels";
+    const auto& portable = int8::portableKernels();
+    std::mt19937 generator(5);
+
+    struct MatrixCase {
+        int rows, depth, outputs;
+        bool residual;
+    };
+    for (const auto& c : {MatrixCase{1, 4, 1, false}, MatrixCase{13, 28, 24, false}, MatrixCase{30, 64, 40, true},
+                          MatrixCase{49, 112, 70, true}, MatrixCase{17, 16, 16, false}}) {
+        SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs);
+        const int padded = (c.outputs + 15) / 16 * 16;
+        const auto input = randomBytes(static_cast<std::size_t>(c.rows) * c.depth, generator());
+        const auto weightBytes = randomBytes(static_cast<std::size_t>(padded) * c.depth, generator());
+        const std::vector<std::int8_t> weights(weightBytes.begin(), weightBytes.end());
+        const auto residual = randomBytes(static_cast<std::size_t>(c.rows) * c.outputs, generator());
+        std::vector<std::int32_t> bias(padded);
+        std::vector<float> scale(padded), offset(padded);
+        for (int n = 0; n < padded; ++n) {
+            bias[n] = static_cast<std::int32_t>(generator() % 20000) - 10000;
+            scale[n] = 1e-4f + static_cast<float>(generator() % 1000) * 1e-5f;
+            offset[n] = static_cast<float>(generator() % 256);
+        }
+        int8::MatrixArguments a;
+        a.input = input.data();
+        a.rows = c.rows;
+        a.depth = c.depth;
+        a.weights = weights.data();
+        a.outputs = c.outputs;
+        a.bias = bias.data();
+        a.scale = scale.data();
+        a.offset = offset.data();
+        a.minimum = 3;
+        a.maximum = 250;
+        a.residual = c.residual ? residual.data() : nullptr;
+        a.residualScale = 0.7f;
+        std::vector<std::uint8_t> expected(residual.size() + 64, 0xaa), actual(expected);
+        a.output = expected.data();
+        portable.matrix(a);
+        a.output = actual.data();
+        fast->matrix(a);
+        EXPECT_EQ(actual, expected);  // the bytes after the output stay untouched too
+    }
+
+    struct DepthwiseCase {
+        int size, channels, kernel, stride;
+    };
+    for (const auto& c : {DepthwiseCase{9, 20, 3, 1}, DepthwiseCase{10, 24, 3, 2}, DepthwiseCase{15, 40, 5, 1},
+                          DepthwiseCase{14, 16, 5, 2}, DepthwiseCase{3, 7, 3, 1}, DepthwiseCase{6, 8, 4, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "depthwise " << c.size << "x" << c.size << "x" << c.channels << " k"
+                                          << c.kernel << " s" << c.stride);
+        const int outSize = (c.size + c.stride - 1) / c.stride;
+        const auto input = randomBytes(static_cast<std::size_t>(c.size) * c.size * c.channels, generator());
+        auto weights = vanto::testing::randomValues(static_cast<std::size_t>(c.kernel) * c.kernel * c.channels + 16,
+                                                    generator(), -3.0f, 3.0f);
+        auto bias = vanto::testing::randomValues(static_cast<std::size_t>(c.channels) + 16, generator(), 0.0f, 255.0f);
+        int8::DepthwiseArguments a;
+        a.input = input.data();
+        a.inputHeight = a.inputWidth = c.size;
+        a.channels = c.channels;
+        a.inputZeroPoint = 37;
+        a.outputHeight = a.outputWidth = outSize;
+        a.kernelHeight = a.kernelWidth = c.kernel;
+        a.strideHeight = a.strideWidth = c.stride;
+        a.padTop = a.padLeft = std::max((outSize - 1) * c.stride + c.kernel - c.size, 0) / 2;
+        a.weights = weights.data();
+        a.bias = bias.data();
+        a.minimum = 0;
+        a.maximum = 240;
+        std::vector<float> scratch(int8::depthwiseScratchFloats(a) + 16);
+        a.scratch = scratch.data();
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(outSize) * outSize * c.channels + 64, 0xaa),
+            actual(expected);
+        a.output = expected.data();
+        portable.depthwise(a);
+        a.output = actual.data();
+        fast->depthwise(a);
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST(Int8GraphRunnerTest, GraphsWithoutAnEightBitFormAreRefused) {
+    auto calibrated = [](const Graph& graph) {
+        GraphRunner runner(graph, GraphRunner::KeptValues::all);
+        runner.run();
+        ActivationRanges ranges;
+        ranges.widen(runner);
+        return ranges;
+    };
+    {
+        GraphBuilder b;  // PRELU has no 8-bit form here
+        const int in = b.value({1, 4, 4, 3});
+        const int slope = b.constant({3});
+        const int out = b.value({1, 4, 4, 3});
+        b.add(OperationKind::prelu, {in, slope}, out);
+        b.graph.inputs = {in};
+        b.graph.outputs = {out};
+        EXPECT_THROW(Int8GraphRunner(b.graph, calibrated(b.graph)), ModelError);
+    }
+    {
+        GraphBuilder b;  // a depth multiplier
+        const int in = b.value({1, 4, 4, 2});
+        const int filter = b.constant({1, 3, 3, 4});
+        const int bias = b.constant({4});
+        const int out = b.value({1, 4, 4, 4});
+        auto& op = b.add(OperationKind::depthwiseConv2d, {in, filter, bias}, out);
+        op.depthMultiplier = 2;
+        op.samePadding = true;
+        b.graph.inputs = {in};
+        b.graph.outputs = {out};
+        EXPECT_THROW(Int8GraphRunner(b.graph, calibrated(b.graph)), ModelError);
+    }
+    {
+        std::vector<int> outputs;
+        const Graph graph = mobileBlock(outputs);
+        auto ranges = calibrated(graph);
+        ranges.ranges.erase(graph.tensors[static_cast<std::size_t>(outputs[2])].name);
+        try {
+            Int8GraphRunner runner(graph, ranges);
+            FAIL() << "no error";
+        } catch (const ModelError& error) {
+            EXPECT_NE(std::string(error.what()).find("no calibrated range"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ActivationRangesTest, FilesRoundTripAndBadOnesAreRefused) {
+    testing::TemporaryDirectory directory;
+    ActivationRanges ranges;
+    ranges.modelSha256 = "00ff";
+    ranges.ranges["a/b"] = {-1.25f, 3.0000002f};
+    ranges.ranges["quoted \"name\""] = {0.0f, 6.0f};
+    writeActivationRanges(directory / "model.ranges.json", ranges);
+    EXPECT_EQ(readActivationRanges(directory / "model.ranges.json"), ranges);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"not json", "{"},
+        {"no model", R"({"ranges": {}})"},
+        {"reversed", R"({"model": "x", "ranges": {"t": [2, 1]}})"},
+        {"three numbers", R"({"model": "x", "ranges": {"t": [0, 1, 2]}})"},
+        {"text", R"({"model": "x", "ranges": {"t": ["0", 1]}})"},
+    };
+    for (const auto& [what, text] : bad) {
+        std::ofstream(directory / "bad.json") << text;
+        EXPECT_THROW(readActivationRanges(directory / "bad.json"), ModelError) << what;
+    }
+    EXPECT_THROW(readActivationRanges(directory / "absent.json"), ModelError);
+}
+
+}  // namespace
+}  // namespace vanto::nn
