@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 
+#include "Utilities/DebugLog.h"
+#include "Utilities/Update/BundleSignature.h"
 #include "Vision/Runtime/GraphRunner.h"
 #include "Vision/Runtime/ImageSampling.h"
+#include "Vision/Runtime/Int8GraphRunner.h"
 
 namespace vanto {
 namespace {
@@ -48,10 +53,21 @@ public:
     std::vector<RotatedRect> followed;
 };
 
-void checkShape(const nn::GraphRunner& runner, const std::vector<std::vector<int>>& inputs,
+/// The calibration stored next to a model: "hand_landmark_lite.tflite" → "hand_landmark_lite.ranges.json".
+std::filesystem::path rangesFile(const std::filesystem::path& model) {
+    return model.parent_path() / (model.stem().string() + ".ranges.json");
+}
+
+template <typename Runner>
+void checkShape(const Runner& runner, const std::vector<std::vector<int>>& inputs,
                 const std::vector<std::size_t>& outputSizes, const std::string& name) {
-    bool matches = runner.inputCount() == inputs.size() && runner.outputCount() == outputSizes.size();
-    for (std::size_t i = 0; matches && i < inputs.size(); ++i) matches = runner.inputShape(i) == inputs[i];
+    bool matches = outputSizes.size() == runner.outputCount();
+    if constexpr (std::is_same_v<Runner, nn::GraphRunner>) {
+        matches = matches && runner.inputCount() == inputs.size();
+        for (std::size_t i = 0; matches && i < inputs.size(); ++i) matches = runner.inputShape(i) == inputs[i];
+    } else {
+        matches = matches && inputs.size() == 1 && runner.inputShape() == inputs[0];
+    }
     for (std::size_t i = 0; matches && i < outputSizes.size(); ++i) {
         matches = runner.output(i).size() == outputSizes[i];
     }
@@ -66,9 +82,29 @@ struct NeuralHandPoseDetector::HandLandmarks {
     double handedness = 0;  // the model's "right hand" score for a mirrored picture
 };
 
+std::string_view toString(HandModelPrecision precision) {
+    return precision == HandModelPrecision::int8 ? "int8" : "fp32";
+}
+
+std::optional<HandModelPrecision> handModelPrecisionFromString(std::string_view text) {
+    if (text == "int8") return HandModelPrecision::int8;
+    if (text == "fp32") return HandModelPrecision::float32;
+    return std::nullopt;
+}
+
+HandModelPrecision defaultHandModelPrecision() {
+    if (const char* chosen = std::getenv("VANTO_HAND_PRECISION"); chosen && *chosen) {
+        if (const auto precision = handModelPrecisionFromString(chosen)) return *precision;
+    }
+    return nn::int8::fastKernels() ? HandModelPrecision::int8 : HandModelPrecision::float32;
+}
+
 NeuralHandPoseDetector::NeuralHandPoseDetector(std::filesystem::path modelDirectory, HandModelVariant palmModel,
-                                               HandModelVariant landmarkModel)
-    : modelDirectory_(std::move(modelDirectory)), palmModel_(palmModel), landmarkModel_(landmarkModel) {}
+                                               HandModelVariant landmarkModel, HandModelPrecision landmarkPrecision)
+    : modelDirectory_(std::move(modelDirectory)),
+      palmModel_(palmModel),
+      landmarkModel_(landmarkModel),
+      requestedPrecision_(landmarkPrecision) {}
 
 NeuralHandPoseDetector::~NeuralHandPoseDetector() = default;
 
@@ -78,7 +114,7 @@ void NeuralHandPoseDetector::prepare() {
 }
 
 void NeuralHandPoseDetector::prepareLocked() {
-    if (palmRunner_ && landmarkRunner_) return;
+    if (palmRunner_ && (landmarkRunner_ || landmarkInt8Runner_)) return;
     // A model that failed once fails the same way: do not read the disk again every frame.
     if (loadError_) throw HandPoseDetectorError(*loadError_);
     try {
@@ -88,20 +124,59 @@ void NeuralHandPoseDetector::prepareLocked() {
         checkShape(*palm, {{1, kPalmInputSize, kPalmInputSize, 3}},
                    {handregion::kPalmAnchorCount * handregion::kPalmValuesPerAnchor, handregion::kPalmAnchorCount},
                    palmName);
-        auto landmark = std::make_unique<nn::GraphRunner>(nn::loadTfliteModel(modelDirectory_ / landmarkName));
-        checkShape(*landmark, {{1, kLandmarkInputSize, kLandmarkInputSize, 3}}, {63, 1, 1, 63}, landmarkName);
         // Warm-up: the first run sets up caches and packs weights.
         palm->run();
-        landmark->run();
+        loadLandmarkModel(modelDirectory_ / landmarkName);
         palmRunner_ = std::move(palm);
-        landmarkRunner_ = std::move(landmark);
     } catch (const nn::ModelError& error) {
+        landmarkRunner_.reset();
+        landmarkInt8Runner_.reset();
         loadError_ = std::string("hand models unusable: ") + error.what();
         throw HandPoseDetectorError(*loadError_);
     }
 }
 
+void NeuralHandPoseDetector::loadLandmarkModel(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::vector<std::vector<int>> inputs = {{1, kLandmarkInputSize, kLandmarkInputSize, 3}};
+    const std::vector<std::size_t> outputs = {63, 1, 1, 63};
+    nn::Graph graph = nn::loadTfliteModel(path);
+    precisionNote_.clear();
+    if (requestedPrecision_ == HandModelPrecision::int8) {
+        try {
+            const auto ranges = nn::readActivationRanges(rangesFile(path));
+            if (ranges.modelSha256 != bundle_signature::sha256OfFile(path).value_or("")) {
+                throw nn::ModelError(rangesFile(path).filename().string() + " was calibrated on another model");
+            }
+            const auto* fast = nn::int8::fastKernels();
+            auto runner = std::make_unique<nn::Int8GraphRunner>(graph, ranges, fast ? *fast : nn::int8::portableKernels());
+            checkShape(*runner, inputs, outputs, name);
+            runner->run();
+            landmarkInt8Runner_ = std::move(runner);
+            return;
+        } catch (const std::exception& error) {
+            // The single-precision model is as accurate, only slower.
+            precisionNote_ = std::string("8-bit landmark model unavailable: ") + error.what();
+            DebugLog::log([&] { return "Hand detector: " + precisionNote_ + "; running it in single precision"; });
+        }
+    }
+    auto runner = std::make_unique<nn::GraphRunner>(std::move(graph));
+    checkShape(*runner, inputs, outputs, name);
+    runner->run();
+    landmarkRunner_ = std::move(runner);
+}
+
 std::shared_ptr<HandPoseSequence> NeuralHandPoseDetector::makeSequence() { return std::make_shared<NeuralSequence>(); }
+
+HandModelPrecision NeuralHandPoseDetector::landmarkPrecision() const {
+    std::lock_guard guard(lock_);
+    return landmarkInt8Runner_ ? HandModelPrecision::int8 : HandModelPrecision::float32;
+}
+
+std::string NeuralHandPoseDetector::precisionNote() const {
+    std::lock_guard guard(lock_);
+    return precisionNote_;
+}
 
 HandDetectionTimings NeuralHandPoseDetector::lastTimings() const {
     std::lock_guard guard(lock_);
@@ -133,24 +208,30 @@ std::vector<Palm> NeuralHandPoseDetector::runPalmDetection(const PixelBuffer& fr
 std::optional<NeuralHandPoseDetector::HandLandmarks> NeuralHandPoseDetector::runLandmarks(const PixelBuffer& frame,
                                                                                           const RotatedRect& region) {
     if (!(region.width > 1 && region.height > 1)) return std::nullopt;
-    const double c = std::cos(region.rotation);
-    const double s = std::sin(region.rotation);
-    const double stepX = region.width / kLandmarkInputSize;
-    const double stepY = region.height / kLandmarkInputSize;
-    nn::AffineTransform transform;
-    transform.a = c * stepX;
-    transform.b = -s * stepY;
-    transform.c = s * stepX;
-    transform.d = c * stepY;
-    transform.tx = region.center.x - 0.5 * c * region.width + 0.5 * s * region.height;
-    transform.ty = region.center.y - 0.5 * s * region.width - 0.5 * c * region.height;
-    nn::sampleRgb(frame, transform, kLandmarkInputSize, kLandmarkInputSize, nn::BorderMode::replicate,
-                  landmarkRunner_->input(0).data());
-    landmarkRunner_->run();
+    const nn::AffineTransform transform = region.cropTransform(kLandmarkInputSize);
+    auto start = std::chrono::steady_clock::now();
+    if (landmarkInt8Runner_) {
+        nn::sampleRgb(frame, transform, kLandmarkInputSize, kLandmarkInputSize, nn::BorderMode::replicate,
+                      landmarkInt8Runner_->input().data());
+    } else {
+        nn::sampleRgb(frame, transform, kLandmarkInputSize, kLandmarkInputSize, nn::BorderMode::replicate,
+                      landmarkRunner_->input(0).data());
+    }
+    timings_.landmarkCropMs += elapsedMs(start);
+    start = std::chrono::steady_clock::now();
+    if (landmarkInt8Runner_) {
+        landmarkInt8Runner_->run();
+    } else {
+        landmarkRunner_->run();
+    }
+    timings_.landmarkNetworkMs += elapsedMs(start);
+    auto output = [&](std::size_t index) {
+        return landmarkInt8Runner_ ? landmarkInt8Runner_->output(index) : landmarkRunner_->output(index);
+    };
     HandLandmarks landmarks;
-    const auto coordinates = landmarkRunner_->output(0);
-    landmarks.presence = landmarkRunner_->output(1)[0];
-    landmarks.handedness = landmarkRunner_->output(2)[0];
+    const auto coordinates = output(0);
+    landmarks.presence = output(1)[0];
+    landmarks.handedness = output(2)[0];
     for (std::size_t i = 0; i < kHandJointCount; ++i) {
         landmarks.points[i] = region.toFrame(coordinates[3 * i] / kLandmarkInputSize,
                                              coordinates[3 * i + 1] / kLandmarkInputSize);

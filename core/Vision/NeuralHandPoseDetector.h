@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Vision/HandPoseDetector.h"
 #include "Vision/HandRegion.h"
@@ -13,6 +14,7 @@ namespace vanto {
 
 namespace nn {
 class GraphRunner;
+class Int8GraphRunner;
 }
 
 /// Which size of each model to run. The default pair is the full palm detector with
@@ -25,10 +27,26 @@ class GraphRunner;
 /// is how a hand looks at arm's length from a laptop camera.
 enum class HandModelVariant { lite, full };
 
+/// The arithmetic of the landmark model, which runs on every frame: single precision,
+/// or 8-bit activations and weights over ranges calibrated on hand photos (the
+/// `<model>.ranges.json` next to the model). The palm detector always runs in single
+/// precision.
+enum class HandModelPrecision { float32, int8 };
+
+/// "fp32" or "int8".
+std::string_view toString(HandModelPrecision precision);
+std::optional<HandModelPrecision> handModelPrecisionFromString(std::string_view text);
+
+/// $VANTO_HAND_PRECISION ("fp32" or "int8") when set, else 8 bits where the processor
+/// has fast 8-bit dot products (AVX-512 VNNI) and single precision elsewhere.
+HandModelPrecision defaultHandModelPrecision();
+
 /// Time the last detection spent in each stage, in milliseconds.
 struct HandDetectionTimings {
     double palmMs = 0;      ///< 0 when the palm stage was skipped
-    double landmarkMs = 0;  ///< all landmark runs together
+    double landmarkMs = 0;  ///< all landmark runs together: crops, network, decoding
+    double landmarkCropMs = 0;     ///< of which sampling the crops
+    double landmarkNetworkMs = 0;  ///< of which running the network
     bool ranPalmDetection = false;
 };
 
@@ -40,7 +58,8 @@ class NeuralHandPoseDetector final : public HandPoseDetector {
 public:
     explicit NeuralHandPoseDetector(std::filesystem::path modelDirectory,
                                     HandModelVariant palmModel = HandModelVariant::full,
-                                    HandModelVariant landmarkModel = HandModelVariant::lite);
+                                    HandModelVariant landmarkModel = HandModelVariant::lite,
+                                    HandModelPrecision landmarkPrecision = defaultHandModelPrecision());
     ~NeuralHandPoseDetector() override;
 
     /// Loads the models and runs each once (the first run is several times slower).
@@ -53,12 +72,18 @@ public:
                                         HandPoseSequence& sequence) override;
 
     HandDetectionTimings lastTimings() const;
+    /// The precision the landmark model runs in once prepared: 8 bits fall back to
+    /// single precision when the model's calibration is missing or made for another
+    /// model (`precisionNote()` says why).
+    HandModelPrecision landmarkPrecision() const;
+    std::string precisionNote() const;
 
     static constexpr double kPresenceThreshold = 0.5;
 
 private:
     struct HandLandmarks;
     std::optional<HandLandmarks> runLandmarks(const PixelBuffer& frame, const handregion::RotatedRect& region);
+    void loadLandmarkModel(const std::filesystem::path& path);
     std::vector<handregion::Palm> runPalmDetection(const PixelBuffer& frame);
     void prepareLocked();
 
@@ -68,6 +93,9 @@ private:
     mutable std::mutex lock_;
     std::unique_ptr<nn::GraphRunner> palmRunner_;
     std::unique_ptr<nn::GraphRunner> landmarkRunner_;
+    std::unique_ptr<nn::Int8GraphRunner> landmarkInt8Runner_;
+    HandModelPrecision requestedPrecision_;
+    std::string precisionNote_;
     std::optional<std::string> loadError_;
     HandDetectionTimings timings_;
 };

@@ -9,6 +9,7 @@
 #include "Vision/HandRegion.h"
 #include "Vision/ImageDecoding.h"
 #include "Vision/NeuralHandPoseDetector.h"
+#include "Vision/Runtime/ActivationRanges.h"
 #include "Vision/Runtime/Graph.h"
 #include "support/TemporaryDirectory.h"
 
@@ -23,39 +24,55 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-/// One detector (models loaded once) for the whole test program.
-class HandDetectorTest : public ::testing::Test {
+PixelBuffer photo(const std::string& name) {
+    auto image = decodeImageToBGRA(kPhotos / (name + ".jpg"));
+    EXPECT_TRUE(image) << name;
+    return image.value_or(PixelBuffer::filled(4, 4, 0, 0, 0));
+}
+
+std::vector<HandObservation> detectOnce(HandPoseDetector& detector, const PixelBuffer& frame) {
+    auto sequence = detector.makeSequence();
+    return detector.detect(frame, 1, *sequence);
+}
+
+bool haveModelsAndPhotos() {
+    return std::filesystem::exists(kModels / "hand_landmark_lite.tflite") &&
+           std::filesystem::exists(kPhotos / "nocurl.jpg");
+}
+
+/// The photo tests, with the landmark model in each precision; one detector per
+/// precision (models loaded once) for the whole test program.
+class HandDetectorTest : public ::testing::TestWithParam<HandModelPrecision> {
 protected:
     static void SetUpTestSuite() {
-        if (!std::filesystem::exists(kModels / "hand_landmark_lite.tflite") ||
-            !std::filesystem::exists(kPhotos / "nocurl.jpg")) {
-            return;
+        if (!haveModelsAndPhotos()) return;
+        for (HandModelPrecision precision : {HandModelPrecision::float32, HandModelPrecision::int8}) {
+            auto detector = std::make_shared<NeuralHandPoseDetector>(kModels, HandModelVariant::full,
+                                                                     HandModelVariant::lite, precision);
+            detector->prepare();
+            detectors_[static_cast<int>(precision)] = detector;
         }
-        detector_ = std::make_shared<NeuralHandPoseDetector>(kModels);
-        detector_->prepare();
     }
-    static void TearDownTestSuite() { detector_.reset(); }
+    static void TearDownTestSuite() { detectors_ = {}; }
     void SetUp() override {
-        if (!detector_) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
+        if (!haveModelsAndPhotos()) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
+        detector_ = detectors_[static_cast<int>(GetParam())];
+        ASSERT_EQ(detector_->landmarkPrecision(), GetParam()) << detector_->precisionNote();
     }
 
-    static PixelBuffer photo(const std::string& name) {
-        auto image = decodeImageToBGRA(kPhotos / (name + ".jpg"));
-        EXPECT_TRUE(image) << name;
-        return image.value_or(PixelBuffer::filled(4, 4, 0, 0, 0));
-    }
+    std::vector<HandObservation> detectOnce(const PixelBuffer& frame) const { return vanto::detectOnce(*detector_, frame); }
 
-    static std::vector<HandObservation> detectOnce(const PixelBuffer& frame) {
-        auto sequence = detector_->makeSequence();
-        return detector_->detect(frame, 1, *sequence);
-    }
-
-    static inline std::shared_ptr<NeuralHandPoseDetector> detector_;
+    std::shared_ptr<NeuralHandPoseDetector> detector_;
+    static inline std::array<std::shared_ptr<NeuralHandPoseDetector>, 2> detectors_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Precisions, HandDetectorTest,
+                         ::testing::Values(HandModelPrecision::float32, HandModelPrecision::int8),
+                         [](const auto& info) { return std::string(toString(info.param)); });
 
 DetectedHandPoint at(const HandObservation& hand, HandJointName name) { return hand[name].value(); }
 
-TEST_F(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
+TEST_P(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
     for (const std::string name : {"nocurl", "halfcurl", "fullcurl"}) {
         SCOPED_TRACE(name);
         const auto hands = detectOnce(photo(name));
@@ -124,7 +141,7 @@ PixelBuffer sideBySide(const PixelBuffer& left, const PixelBuffer& right) {
     return PixelBuffer{width, left.height, static_cast<std::size_t>(width) * 4, data};
 }
 
-TEST_F(HandDetectorTest, TurnedHandIsFollowedAlongItsDirection) {
+TEST_P(HandDetectorTest, TurnedHandIsFollowedAlongItsDirection) {
     const auto frame = turnedClockwise(photo("nocurl"));
     auto sequence = detector_->makeSequence();
     for (int i = 0; i < 2; ++i) {  // found, then followed from its joints
@@ -138,7 +155,7 @@ TEST_F(HandDetectorTest, TurnedHandIsFollowedAlongItsDirection) {
     }
 }
 
-TEST_F(HandDetectorTest, TwoHandsAreReportedUpToTheMaximum) {
+TEST_P(HandDetectorTest, TwoHandsAreReportedUpToTheMaximum) {
     const auto frame = sideBySide(photo("fullcurl"), photo("fullcurl"));
     auto sequence = detector_->makeSequence();
     auto hands = detector_->detect(frame, 2, *sequence);
@@ -157,7 +174,7 @@ TEST_F(HandDetectorTest, TwoHandsAreReportedUpToTheMaximum) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(detector_->detect(single, 2, *other).size(), 1u) << "frame " << i;
 }
 
-TEST_F(HandDetectorTest, PicturesWithoutHandsYieldNone) {
+TEST_P(HandDetectorTest, PicturesWithoutHandsYieldNone) {
     EXPECT_TRUE(detectOnce(PixelBuffer::filled(640, 480, 200, 210, 220)).empty());
     // Noise, and the empty wall above the hand in one of the photos.
     std::mt19937 generator(7);
@@ -169,7 +186,7 @@ TEST_F(HandDetectorTest, PicturesWithoutHandsYieldNone) {
     EXPECT_TRUE(detectOnce(wall).empty());
 }
 
-TEST_F(HandDetectorTest, FollowedHandSkipsPalmDetectionUntilTheSeriesIsReset) {
+TEST_P(HandDetectorTest, FollowedHandSkipsPalmDetectionUntilTheSeriesIsReset) {
     const auto frame = photo("halfcurl");
     auto sequence = detector_->makeSequence();
     const auto first = detector_->detect(frame, 1, *sequence);
@@ -199,7 +216,7 @@ TEST_F(HandDetectorTest, FollowedHandSkipsPalmDetectionUntilTheSeriesIsReset) {
     }
 }
 
-TEST_F(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
+TEST_P(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
     HandPoseService service(VisionConfiguration{1, 0.4f, 30, true}, detector_);
     const auto result = service.processPixelBuffer(photo("nocurl"));
     ASSERT_TRUE(result && result->primaryHand);
@@ -207,6 +224,71 @@ TEST_F(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
     EXPECT_EQ(result->primaryHand->joints.size(), kHandJointCount);
     EXPECT_GT(result->inferenceDurationMs, 0);
     EXPECT_NE(result->primaryHand->chirality, HandChirality::unknown);
+}
+
+/// Mean distance of the joints of `other` from those of `reference`, over the side of
+/// the crop the landmark model looks at around the reference hand.
+double meanJointDistanceOverCrop(const HandObservation& reference, const HandObservation& other,
+                                 const PixelBuffer& frame) {
+    std::vector<Point> joints;
+    for (const auto& point : reference.points) joints.push_back({point->x * frame.width, (1 - point->y) * frame.height});
+    const double side = handregion::handRegionFromLandmarks(joints).width;
+    double sum = 0;
+    for (std::size_t i = 0; i < kHandJointCount; ++i) {
+        sum += std::hypot((other.points[i]->x - reference.points[i]->x) * frame.width,
+                          (other.points[i]->y - reference.points[i]->y) * frame.height);
+    }
+    return sum / kHandJointCount / side;
+}
+
+TEST(HandModelPrecisionTest, EightBitJointsLieWithinOnePercentOfTheCropOfTheSinglePrecisionOnes) {
+    if (!haveModelsAndPhotos()) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
+    const std::vector<std::pair<std::string, PixelBuffer>> frames = {
+        {"nocurl", photo("nocurl")}, {"halfcurl", photo("halfcurl")}, {"fullcurl", photo("fullcurl")},
+        {"turned nocurl", turnedClockwise(photo("nocurl"))}};
+    for (HandModelVariant landmark : {HandModelVariant::lite, HandModelVariant::full}) {
+        NeuralHandPoseDetector single(kModels, HandModelVariant::full, landmark, HandModelPrecision::float32);
+        NeuralHandPoseDetector eightBit(kModels, HandModelVariant::full, landmark, HandModelPrecision::int8);
+        eightBit.prepare();
+        ASSERT_EQ(eightBit.landmarkPrecision(), HandModelPrecision::int8) << eightBit.precisionNote();
+        for (const auto& [name, frame] : frames) {
+            SCOPED_TRACE(name + (landmark == HandModelVariant::lite ? ", lite" : ", full"));
+            const auto expected = detectOnce(single, frame);
+            const auto actual = detectOnce(eightBit, frame);
+            ASSERT_EQ(expected.size(), 1u);
+            ASSERT_EQ(actual.size(), 1u);
+            EXPECT_EQ(actual[0].chirality, expected[0].chirality);
+            EXPECT_LE(meanJointDistanceOverCrop(expected[0], actual[0], frame), 0.01);
+        }
+    }
+}
+
+TEST(HandModelPrecisionTest, EightBitsFallBackToSinglePrecisionWithoutTheModelsCalibration) {
+    if (!haveModelsAndPhotos()) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
+    testing::TemporaryDirectory directory;
+    for (const char* name : {"palm_detection_full.tflite", "hand_landmark_lite.tflite"}) {
+        std::filesystem::create_symlink(kModels / name, directory / name);
+    }
+    const auto calibration = directory / "hand_landmark_lite.ranges.json";
+    auto expectPrecision = [&](HandModelPrecision expected, const std::string& note) {
+        NeuralHandPoseDetector detector(directory.path(), HandModelVariant::full, HandModelVariant::lite,
+                                        HandModelPrecision::int8);
+        detector.prepare();
+        EXPECT_EQ(detector.landmarkPrecision(), expected);
+        EXPECT_NE(detector.precisionNote().find(note), std::string::npos) << detector.precisionNote();
+        EXPECT_EQ(detectOnce(detector, photo("nocurl")).size(), 1u);
+    };
+    expectPrecision(HandModelPrecision::float32, "hand_landmark_lite.ranges.json");  // missing
+
+    auto ranges = nn::readActivationRanges(kModels / "hand_landmark_lite.ranges.json");
+    const std::string sha = ranges.modelSha256;
+    ranges.modelSha256 = std::string(64, '0');
+    nn::writeActivationRanges(calibration, ranges);
+    expectPrecision(HandModelPrecision::float32, "calibrated on another model");
+
+    ranges.modelSha256 = sha;
+    nn::writeActivationRanges(calibration, ranges);
+    expectPrecision(HandModelPrecision::int8, "");
 }
 
 TEST(HandModelErrorTest, MissingModelsGiveAClearErrorEveryFrame) {
