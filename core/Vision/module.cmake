@@ -10,10 +10,11 @@ find_library(VANTO_PTHREADPOOL_LIBRARY pthreadpool REQUIRED)
 find_library(VANTO_CPUINFO_LIBRARY NAMES cpuinfo libcpuinfo.so.0)
 target_include_directories(VantoCore PRIVATE ${VANTO_FLATBUFFERS_INCLUDE} ${VANTO_XNNPACK_INCLUDE} ${VANTO_STB_INCLUDE})
 target_link_libraries(VantoCore PRIVATE ${VANTO_XNNPACK_LIBRARY} ${VANTO_PTHREADPOOL_LIBRARY})
-# The 8-bit kernels for processors with AVX-512 dot products: only this file is built
-# for them, and it only runs after the processor was checked.
+# The 8-bit kernels and the byte crop for processors with AVX-512: only these files are
+# built for it, and they only run after the processor was checked.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Runtime/Int8KernelsAvx512.cpp PROPERTIES
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Runtime/Int8KernelsAvx512.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Runtime/ImageSamplingAvx512.cpp PROPERTIES
     COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vnni;-mfma")
 endif()
 if(VANTO_CPUINFO_LIBRARY)

@@ -27,4 +27,11 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, std::uint8_t* rgb);
 
+namespace detail {
+/// The byte samples of a turned crop with replicated borders in AVX-512 (defined in the
+/// file built for it; only called on processors that have it).
+void sampleTurnedBytesAvx512(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
+                             const AffineTransform& outputToSource, int width, int height, std::uint8_t* rgb);
+}  // namespace detail
+
 }  // namespace vanto::nn

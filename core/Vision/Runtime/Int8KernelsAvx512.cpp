@@ -38,6 +38,14 @@ inline void storeBytes(std::uint8_t* to, __m128i bytes, __mmask16 mask) {
 
 // --- Matrix product -----------------------------------------------------------------
 
+/// sums += the products of the unsigned bytes of `x` with the signed bytes of `w`, four
+/// to a lane. Written out because GCC 12 copies the accumulators around the intrinsic
+/// (and spills them) instead of updating them in place.
+inline __m512i dotProducts(__m512i sums, __m512i x, __m512i w) {
+    __asm__("vpdpbusd %2, %1, %0" : "+v"(sums) : "v"(x), "v"(w));
+    return sums;
+}
+
 /// Rows × (16 · Blocks) outputs, starting at `row0` and block `block0`.
 template <int Rows, int Blocks>
 inline __attribute__((always_inline)) void matrixTile(const MatrixArguments& a, int row0, int block0) {
@@ -63,7 +71,7 @@ inline __attribute__((always_inline)) void matrixTile(const MatrixArguments& a, 
             std::memcpy(&four, input + static_cast<std::size_t>(r) * a.depth + g * kDepthStep, sizeof four);
             const __m512i x = _mm512_set1_epi32(four);
             #pragma GCC unroll 16
-            for (int b = 0; b < Blocks; ++b) sums[r][b] = _mm512_dpbusd_epi32(sums[r][b], x, w[b]);
+            for (int b = 0; b < Blocks; ++b) sums[r][b] = dotProducts(sums[r][b], x, w[b]);
         }
     }
     const __m512 minimum = _mm512_set1_ps(a.minimum);
