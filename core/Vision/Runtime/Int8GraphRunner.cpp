@@ -197,6 +197,19 @@ struct Int8GraphRunner::Implementation {
         return quantizationOf(found->second);
     }
 
+    /// Checks that the weights (input 1) and the bias (input 2, optional) are constant
+    /// single-precision values; returns the bias tensor or -1.
+    int weightsAndBias(const Operation& operation) const {
+        auto floatConstant = [&](int index) {
+            const Tensor& t = tensor(index);
+            return !t.isInteger && t.floats.size() == t.elementCount();
+        };
+        if (!floatConstant(operation.inputs[1])) refuse(operation, "needs constant weights");
+        const int bias = operation.inputs.size() > 2 ? operation.inputs[2] : -1;
+        if (bias >= 0 && !floatConstant(bias)) refuse(operation, "needs a constant bias");
+        return bias;
+    }
+
     void requireBytes(const Operation& operation, int index) const {
         if (tensors[static_cast<std::size_t>(index)].storage != Storage::bytes) refuse(operation, "needs an 8-bit input");
     }
@@ -263,9 +276,7 @@ struct Int8GraphRunner::Implementation {
     void planConvolution(const Operation& operation, const Operation* addition, int residual) {
         const int in = operation.inputs[0];
         requireBytes(operation, in);
-        if (!tensor(operation.inputs[1]).isConstant()) refuse(operation, "needs constant weights");
-        const int bias = operation.inputs.size() > 2 ? operation.inputs[2] : -1;
-        if (bias >= 0 && !tensor(bias).isConstant()) refuse(operation, "needs a constant bias");
+        const int bias = weightsAndBias(operation);
         if (operation.dilationHeight != 1 || operation.dilationWidth != 1) refuse(operation, "with dilation");
         const auto& inShape = tensor(in).shape;
         const auto& filter = tensor(operation.inputs[1]).shape;
@@ -332,9 +343,7 @@ struct Int8GraphRunner::Implementation {
         const int in = operation.inputs[0];
         const int out = operation.outputs[0];
         requireBytes(operation, in);
-        if (!tensor(operation.inputs[1]).isConstant()) refuse(operation, "needs constant weights");
-        const int bias = operation.inputs.size() > 2 ? operation.inputs[2] : -1;
-        if (bias >= 0 && !tensor(bias).isConstant()) refuse(operation, "needs a constant bias");
+        const int bias = weightsAndBias(operation);
         if (operation.depthMultiplier != 1) refuse(operation, "with a depth multiplier");
         if (operation.dilationHeight != 1 || operation.dilationWidth != 1) refuse(operation, "with dilation");
         const auto& inShape = tensor(in).shape;
@@ -449,9 +458,7 @@ struct Int8GraphRunner::Implementation {
 
     void planFullyConnected(const Operation& operation) {
         const int in = floatsOf(operation.inputs[0]);
-        if (!tensor(operation.inputs[1]).isConstant()) refuse(operation, "needs constant weights");
-        const int bias = operation.inputs.size() > 2 ? operation.inputs[2] : -1;
-        if (bias >= 0 && !tensor(bias).isConstant()) refuse(operation, "needs a constant bias");
+        const int bias = weightsAndBias(operation);
         const auto& filter = tensor(operation.inputs[1]).shape;
         setFloats(operation.outputs[0]);
         Step step;

@@ -11,6 +11,7 @@
 #include "Vision/NeuralHandPoseDetector.h"
 #include "Vision/Runtime/ActivationRanges.h"
 #include "Vision/Runtime/Graph.h"
+#include "Vision/Runtime/Int8GraphRunner.h"
 #include "support/TemporaryDirectory.h"
 
 namespace vanto {
@@ -325,13 +326,16 @@ TEST(HandModelErrorTest, TruncatedOrCorruptModelsAreRefusedWithoutCrashing) {
     badRoot[3] = 0x7f;  // root table far beyond the end
     EXPECT_THROW(nn::readTfliteModel(badRoot), nn::ModelError);
 
-    // Random damage in the first kilobyte (tables and vectors): refused or read, never a crash.
+    // Random damage in the first kilobyte (tables and vectors): refused or read, never a
+    // crash; a damaged graph that reads is refused or planned in 8 bits without a crash.
+    const auto ranges = nn::readActivationRanges(kModels / "hand_landmark_lite.ranges.json");
     std::mt19937 generator(3);
     for (int trial = 0; trial < 200; ++trial) {
         auto damaged = bytes;
         for (int k = 0; k < 4; ++k) damaged[8 + generator() % 1016] = static_cast<std::uint8_t>(generator());
         try {
-            nn::readTfliteModel(damaged);
+            const auto graph = nn::readTfliteModel(damaged);
+            nn::Int8GraphRunner planned(graph, ranges);
         } catch (const nn::ModelError&) {
         }
     }

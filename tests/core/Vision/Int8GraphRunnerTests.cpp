@@ -264,6 +264,18 @@ TEST(Int8GraphRunnerTest, GraphsWithoutAnEightBitFormAreRefused) {
         EXPECT_THROW(Int8GraphRunner(b.graph, calibrated(b.graph)), ModelError);
     }
     {
+        GraphBuilder b;  // integers where the weights belong, as a damaged model may have them
+        const int in = b.value({1, 4, 4, 2});
+        const int filter = b.integers({3, 1, 1, 2}, {1, 2, 3, 4, 5, 6});
+        const int out = b.value({1, 4, 4, 3});
+        b.add(OperationKind::conv2d, {in, filter}, out);
+        b.graph.inputs = {in};
+        b.graph.outputs = {out};
+        ActivationRanges ranges;
+        ranges.ranges[b.graph.tensors[out].name] = {-1.0f, 1.0f};
+        EXPECT_THROW(Int8GraphRunner(b.graph, ranges), ModelError);
+    }
+    {
         GraphBuilder b;  // a depth multiplier
         const int in = b.value({1, 4, 4, 2});
         const int filter = b.constant({1, 3, 3, 4});
