@@ -1,7 +1,8 @@
 #pragma once
 
 // What the model fuzzer and the seeded mutation test check for each model file: it is read,
-// planned and run as the hand detector does, and every failure on the way is a ModelError.
+// planned and run as the hand detector does (in single precision, and in 8 bits over made-up
+// ranges), and every failure on the way is a ModelError.
 
 #include <algorithm>
 #include <climits>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Vision/Runtime/ActivationRanges.h"
 #include "Vision/Runtime/GraphRunner.h"
+#include "Vision/Runtime/Int8GraphRunner.h"
 #include "support/Mutator.h"
 
 namespace vanto::testing {
@@ -21,10 +24,32 @@ struct ModelOutcome {
     std::string problem;  ///< empty unless something other than a ModelError went wrong
 };
 
+/// Plans and runs the graph in 8 bits with every computed tensor over [-4, 4]; a graph
+/// without an 8-bit form is refused with a ModelError.
+inline void runInEightBits(const nn::Graph& graph, ModelOutcome& outcome) {
+    nn::ActivationRanges ranges;
+    for (const auto& tensor : graph.tensors) ranges.ranges[tensor.name] = {-4.0f, 4.0f};
+    const auto* fast = nn::int8::fastKernels();
+    nn::Int8GraphRunner runner(graph, ranges, fast ? *fast : nn::int8::portableKernels());
+    const auto input = runner.input();
+    std::fill(input.begin(), input.end(), std::uint8_t{128});
+    runner.run();
+    for (std::size_t i = 0; i < runner.outputCount(); ++i) {
+        if (runner.output(i).size() != graph.tensors[static_cast<std::size_t>(graph.outputs[i])].elementCount()) {
+            outcome.problem = "an 8-bit output does not match its shape";
+        }
+    }
+}
+
 inline ModelOutcome loadAndRunModel(std::span<const std::uint8_t> bytes) {
     ModelOutcome outcome;
     try {
-        nn::GraphRunner runner(nn::readTfliteModel(bytes));
+        const nn::Graph graph = nn::readTfliteModel(bytes);
+        try {
+            runInEightBits(graph, outcome);
+        } catch (const nn::ModelError&) {
+        }
+        nn::GraphRunner runner(graph);
         for (std::size_t i = 0; i < runner.inputCount(); ++i) {
             const auto input = runner.input(i);
             std::fill(input.begin(), input.end(), 0.5f);
