@@ -22,6 +22,8 @@ public:
     int smoothingResets = 0;
     int updateChecks = 0;
     std::vector<ReleaseManifest> installs;
+    /// Set by an install request; a test clears it to end the installation.
+    bool installInProgress = false;
 
     // What they are told.
     CameraAuthorizationStatus cameraStatus = CameraAuthorizationStatus::notDetermined;
@@ -48,7 +50,12 @@ public:
     std::string currentVersion() const override { return version; }
     std::string currentCommitSHA() const override { return commitSHA; }
     void checkForUpdates() override { ++updateChecks; }
-    void downloadAndInstallUpdate(const ReleaseManifest& manifest) override { installs.push_back(manifest); }
+    void downloadAndInstallUpdate(const ReleaseManifest& manifest) override {
+        if (installInProgress) return;
+        installInProgress = true;
+        installs.push_back(manifest);
+    }
+    bool isUpdateInstallInProgress() const override { return installInProgress; }
 
 private:
     AppUpdateStatus status_ = update_status::Idle{};

@@ -46,6 +46,7 @@ public:
     void downloadAndInstallUpdate(const ReleaseManifest& manifest) override {
         updater().downloadAndInstallUpdateAsync(manifest);
     }
+    bool isUpdateInstallInProgress() const override { return updater().isInstallInProgress(); }
 
 private:
     AppUpdateManager& updater() const { return updaterObserver_.updater(); }

@@ -52,8 +52,12 @@ public:
     virtual std::string currentCommitSHA() const = 0;
     /// Starts a release check that the user asked for; returns at once.
     virtual void checkForUpdates() = 0;
-    /// Starts downloading and installing `manifest`'s release; returns at once.
+    /// Starts downloading and installing `manifest`'s release; returns at once. Ignored while
+    /// another installation runs or waits to run.
     virtual void downloadAndInstallUpdate(const ReleaseManifest& manifest) = 0;
+    /// True from the start of an installation until it has failed or finished: the screens keep
+    /// their install buttons disabled meanwhile.
+    virtual bool isUpdateInstallInProgress() const = 0;
 
 signals:
     /// The updater's status changed.

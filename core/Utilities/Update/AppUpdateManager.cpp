@@ -291,7 +291,12 @@ bool AppUpdateManager::shouldOfferUpdate(const std::string& localVersion, const 
 // --- Installation ---------------------------------------------------------------
 
 void AppUpdateManager::downloadAndInstallUpdateAsync(const ReleaseManifest& manifest) {
-    installQueue_.async([this, manifest] { downloadAndInstallUpdate(manifest); });
+    // Claimed here, not when the queue gets to it: a second press meanwhile must not queue a
+    // second download behind the first.
+    bool idle = false;
+    if (!installInProgress_.compare_exchange_strong(idle, true)) return;
+    publish();
+    installQueue_.async([this, manifest] { runInstallation(manifest); });
 }
 
 void AppUpdateManager::failInstallation(const std::string& message) {
@@ -303,7 +308,10 @@ void AppUpdateManager::failInstallation(const std::string& message) {
 void AppUpdateManager::downloadAndInstallUpdate(const ReleaseManifest& manifest) {
     bool idle = false;
     if (!installInProgress_.compare_exchange_strong(idle, true)) return;
+    runInstallation(manifest);
+}
 
+void AppUpdateManager::runInstallation(const ReleaseManifest& manifest) {
     if (!isAcceptableDownloadURL(manifest.downloadURL)) return failInstallation(kInvalidURLMessage);
     setStatus(update_status::Downloading{});
 

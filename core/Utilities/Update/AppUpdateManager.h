@@ -100,9 +100,16 @@ public:
     void checkForUpdatesAsync(bool silent);
 
     /// Downloads, unpacks, verifies and installs the manifest's release. Blocks until
-    /// the exchange is handed over or the installation ends. Ignored while another runs.
+    /// the exchange is handed over or the installation ends. Ignored while another runs
+    /// or waits to run.
     void downloadAndInstallUpdate(const ReleaseManifest& manifest);
+    /// The same on the install queue. The installation counts as in progress from this
+    /// call on (observers hear of it), so a second request made before the first has
+    /// started is ignored too.
     void downloadAndInstallUpdateAsync(const ReleaseManifest& manifest);
+    /// True from the start of an installation (or its request, for the Async variant)
+    /// until it has failed or finished.
+    bool isInstallInProgress() const { return installInProgress_; }
 
     /// Waits until the work queued by the Async operations has finished.
     void waitUntilIdle();
@@ -120,6 +127,8 @@ private:
     void runTimer();
     std::string userAgent() const;
     void failInstallation(const std::string& message);
+    /// The installation itself, once `installInProgress_` is held.
+    void runInstallation(const ReleaseManifest& manifest);
 
     const BundleInfo bundle_;
     const UpdateConfiguration configuration_;

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <functional>
 
 #include "Utilities/Update/AppUpdateManager.h"
@@ -253,8 +254,17 @@ TEST_F(UpdateInstallationTest, ADownloadIsNotInterruptedBySecondInstallsOrAutoma
     std::mutex mutex;
     std::condition_variable changed;  // outlives the manager's worker threads
     AppUpdateManager manager(BundleInfo{scratch / "build", "1.0.0", "1111111"}, configuration());
-    manager.addObserver([&] { changed.notify_all(); });
+    std::atomic<int> notices = 0;
+    manager.addObserver([&] {
+        ++notices;
+        changed.notify_all();
+    });
     manager.downloadAndInstallUpdateAsync(manifestFor("/stalled.zip"));
+    // In progress (and heard of) from the request on: a second press before the download has
+    // begun queues nothing.
+    EXPECT_TRUE(manager.isInstallInProgress());
+    EXPECT_GE(notices, 1);
+    manager.downloadAndInstallUpdateAsync(manifestFor("/other.zip"));
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] {
@@ -268,7 +278,8 @@ TEST_F(UpdateInstallationTest, ADownloadIsNotInterruptedBySecondInstallsOrAutoma
     manager.waitUntilIdle();
     const AppUpdateStatus outcome = manager.status();
     ASSERT_TRUE(std::holds_alternative<status::Failed>(outcome)) << describe(outcome);
-    EXPECT_EQ(testing::listNames(scratch / "tmp").size(), 1u);  // the second install made no folder
+    EXPECT_FALSE(manager.isInstallInProgress());
+    EXPECT_EQ(testing::listNames(scratch / "tmp").size(), 1u);  // the other installs made no folder
 }
 
 TEST_F(UpdateInstallationTest, InstallsInPlaceAfterTheApplicationEndsAndRelaunches) {
