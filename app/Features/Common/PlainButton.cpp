@@ -12,6 +12,9 @@ namespace vanto {
 
 namespace {
 
+/// A disabled button is drawn faded, its look otherwise unchanged.
+constexpr double kDisabledOpacity = 0.4;
+
 /// The width of what stands before the text (symbol or dot), spacing included; 0 without one.
 double leadingWidth(const ChipLook& look, bool hasText) {
     double width = 0;
@@ -91,6 +94,7 @@ QSize PlainButton::sizeHint() const { return look_.sizeFor(text()); }
 
 void PlainButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
     look_.paint(painter, QRectF(rect()), text());
 }
 

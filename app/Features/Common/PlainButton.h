@@ -35,7 +35,24 @@ struct ChipLook {
     /// Stretched across all the width it is offered, its content centred.
     bool fillsWidth = false;
 
+    /// A look of that text style and colour on that fill; the builders below add the rest.
+    static ChipLook make(TextStyle style, const QColor& textColor, const QColor& fill = Qt::transparent) {
+        ChipLook look;
+        look.textStyle = style;
+        look.textColor = textColor;
+        look.fill = fill;
+        return look;
+    }
+
     // Builders, so that looks read as the screens describe them.
+    ChipLook& rounded(double radius) {
+        cornerRadius = radius;
+        return *this;
+    }
+    ChipLook& spaced(int pixels) {
+        spacing = pixels;
+        return *this;
+    }
     ChipLook& padded(int horizontal, int vertical) {
         paddingHorizontal = horizontal;
         paddingVertical = vertical;
@@ -56,6 +73,10 @@ struct ChipLook {
         stroke = color;
         return *this;
     }
+    ChipLook& fillingWidth() {
+        fillsWidth = true;
+        return *this;
+    }
 
     /// The size the look needs for `text` (the width offered is added by the widget when it fills it).
     QSize sizeFor(const QString& text) const;
@@ -63,7 +84,7 @@ struct ChipLook {
     void paint(QPainter& painter, const QRectF& rect, const QString& text) const;
 };
 
-/// A button whose look is its `ChipLook`. `onTap` runs on each click.
+/// A button whose look is its `ChipLook`, drawn faded while disabled. `onTap` runs on each click.
 class PlainButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,0 +1,32 @@
+#include "Features/Common/TitleStack.h"
+
+#include <QVBoxLayout>
+
+#include "Features/Common/Color.h"
+
+namespace vanto {
+
+TitleStack::TitleStack(const QString& title, TextStyle titleStyle, const QString& subtitle, TextStyle subtitleStyle,
+                       int spacing, QWidget* parent)
+    : QWidget(parent), subtitleStyle_(subtitleStyle) {
+    QVBoxLayout* column = columnLayout(this, spacing);
+    title_ = new TextBlock(title, titleStyle, Color::hex(palette::ink), this);
+    column->addWidget(title_);
+    if (!subtitle.isEmpty()) setSubtitle(subtitle);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TitleStack::setTitle(const QString& text) { title_->setText(text); }
+
+void TitleStack::setSubtitle(const QString& text) {
+    if (subtitle_) {
+        subtitle_->setText(text);
+        return;
+    }
+    subtitle_ = new TextBlock(text, subtitleStyle_, Color::hex(palette::secondaryText), this);
+    layout()->addWidget(subtitle_);
+}
+
+}  // namespace vanto
