@@ -1,6 +1,5 @@
 #include "Features/CameraPreview/CameraPreviewView.h"
 
-#include <array>
 #include <optional>
 
 #include <QHBoxLayout>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
+#include "Features/CameraPreview/HandSkeletonDrawing.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/Fonts.h"
 
@@ -17,20 +17,9 @@ namespace vanto {
 
 namespace {
 
-using J = HandJointName;
-
 constexpr double kJointDotDiameter = 6;
 constexpr float kConfidentJoint = 0.7f;
 constexpr double kCornerRadius = 12;
-
-const std::array<std::vector<J>, 6> kChains = {{
-    {J::wrist, J::thumbCMC, J::thumbMP, J::thumbIP, J::thumbTip},
-    {J::wrist, J::indexMCP, J::indexPIP, J::indexDIP, J::indexTip},
-    {J::wrist, J::middleMCP, J::middlePIP, J::middleDIP, J::middleTip},
-    {J::wrist, J::ringMCP, J::ringPIP, J::ringDIP, J::ringTip},
-    {J::wrist, J::littleMCP, J::littlePIP, J::littleDIP, J::littleTip},
-    {J::indexMCP, J::middleMCP, J::ringMCP, J::littleMCP},
-}};
 
 /// The second row: backdrop, region outline and either the skeleton or the placeholder text.
 class SkeletonCanvas : public QWidget {
@@ -127,18 +116,7 @@ QPointF CameraPreviewView::jointPosition(const HandJoint& joint, QSizeF canvas) 
 }
 
 std::vector<QLineF> CameraPreviewView::boneSegments(const HandSkeleton& skeleton, QSizeF canvas) {
-    std::vector<QLineF> segments;
-    for (const auto& chain : kChains) {
-        std::optional<QPointF> previous;
-        for (J name : chain) {
-            const HandJoint* joint = skeleton.joints.find(name);
-            if (!joint) continue;
-            const QPointF point = jointPosition(*joint, canvas);
-            if (previous) segments.emplace_back(*previous, point);
-            previous = point;
-        }
-    }
-    return segments;
+    return handBoneSegments(skeleton, [canvas](const HandJoint& joint) { return jointPosition(joint, canvas); });
 }
 
 QRectF CameraPreviewView::activeRegionRect(const VantoSettings& settings, QSizeF canvas) {

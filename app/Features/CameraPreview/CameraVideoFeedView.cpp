@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Camera/CameraManager.h"
 
@@ -46,13 +47,33 @@ bool CameraVideoFeedView::refreshFrame() {
     return true;
 }
 
+void CameraVideoFeedView::setCornerRadius(double radius) {
+    cornerRadius_ = radius > 0 ? radius : 0;
+    setAttribute(Qt::WA_OpaquePaintEvent, cornerRadius_ == 0);
+    update();
+}
+
 void CameraVideoFeedView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (picture_.isNull()) return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(rect());
-    painter.drawImage(aspectFillRect(picture_.size(), size()), picture_);
+    const QRectF target = picture_.isNull() ? QRectF() : aspectFillRect(picture_.size(), size());
+    if (cornerRadius_ == 0) {
+        painter.fillRect(rect(), Qt::black);
+        if (picture_.isNull()) return;
+        painter.setClipRect(rect());
+        painter.drawImage(target, picture_);
+        return;
+    }
+    // Rounded corners: the picture fills a rounded shape as its brush, so the edge is smooth.
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.fillPath(shape, Qt::black);
+    if (picture_.isNull()) return;
+    QBrush brush(picture_);
+    brush.setTransform(QTransform::fromTranslate(target.x(), target.y())
+                           .scale(target.width() / picture_.width(), target.height() / picture_.height()));
+    painter.fillPath(shape, brush);
 }
 
 void CameraVideoFeedView::showEvent(QShowEvent* event) {

@@ -30,6 +30,11 @@ public:
     /// The picture drawn: the newest frame, mirrored; null before the first frame.
     const QImage& picture() const { return picture_; }
 
+    /// Clips the picture to a rectangle with corners of that radius (0, the default: square
+    /// corners); outside the corners the view shows what lies beneath it.
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return cornerRadius_; }
+
     /// The mirrored picture of a BGRA frame.
     static QImage mirroredImage(const PixelBuffer& buffer);
     /// Where a picture of `image` size is drawn to fill `view`: centred, aspect kept, overflowing.
@@ -45,6 +50,7 @@ private:
     QTimer timer_;
     QImage picture_;
     std::optional<std::uint64_t> shownSequence_;
+    double cornerRadius_ = 0;
 };
 
 }  // namespace vanto

@@ -98,5 +98,18 @@ TEST(CameraVideoFeedViewTests, ShowsTheNewestFrameMirroredAndAspectFilled) {
     EXPECT_EQ(CameraVideoFeedView::aspectFillRect({1280, 720}, {400, 300}), QRectF(-66.66666666666666, 0, 533.3333333333334, 300));
 }
 
+TEST(CameraVideoFeedViewTests, RoundedCornersShowWhatLiesBeneath) {
+    testing::widgetApplication();
+    std::optional<PreviewFrame> latest = PreviewFrame{PixelBuffer::filled(160, 90, 0, 0, 255), 1};
+    CameraVideoFeedView view([&] { return latest; }, nullptr);
+    view.setCornerRadius(12);
+    ASSERT_TRUE(view.refreshFrame());
+    view.resize(160, 90);
+    const QImage drawn = testing::renderWidget(view, "camera/feed-rounded", Qt::white);
+    EXPECT_EQ(drawn.pixelColor(1, 1), QColor(Qt::white));  // outside the corner's curve
+    EXPECT_EQ(drawn.pixelColor(160, 90), QColor(Qt::red));
+    EXPECT_EQ(drawn.pixelColor(1, 90), QColor(Qt::red));   // the edge between the corners is the picture's
+}
+
 }  // namespace
 }  // namespace vanto
