@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Features/Common/Fonts.h"
+#include "Features/Dashboard/DashboardView.h"
 #include "Features/Settings/SettingsView.h"
 
 namespace vanto {
@@ -33,11 +34,11 @@ QWidget* emptyPane(const char* screenName, const QString& title, QWidget* parent
 QWidget* HostedScreens::detailView(NavigationSection section, AppLifecycleManager& appState, ScreenServices& services,
                                    QWidget* parent) {
     switch (section) {
-    case NavigationSection::dashboard: return emptyPane("DashboardView", "Overview", parent);
+    case NavigationSection::dashboard: return new DashboardView(appState, services, parent);
     case NavigationSection::gestures: return emptyPane("GestureLibraryView", "Gestures", parent);
     case NavigationSection::settings: return new SettingsView(appState, services, parent);
     }
-    return emptyPane("DashboardView", "Overview", parent);
+    return new DashboardView(appState, services, parent);
 }
 
 QWidget* HostedScreens::onboardingView(AppLifecycleManager&, ScreenServices&, Binding<bool>, QWidget* parent) {

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QLineF>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include "Features/CameraPreview/CameraVideoFeedView.h"
+#include "Features/Common/CardSurface.h"
+#include "Gestures/GestureDefinitions.h"
+#include "Vision/HandLandmark.h"
+
+class QLabel;
+class QPainter;
+
+namespace vanto {
+
+class AppLifecycleManager;
+class Pill;
+class PlainButton;
+
+/// The dashboard's card of what the camera sees and what the engine makes of it: the live,
+/// mirrored picture with the tracked hand drawn over it as a skeleton, a reticle on the index
+/// fingertip in the pointer's theme colour, and two telemetry pills (inference latency,
+/// recognised pose). While tracking is off or camera access is missing, a standby panel with a
+/// start button takes the picture's place. It redraws on every frame the state object publishes.
+class DashboardLiveCameraCard : public CardSurface {
+    Q_OBJECT
+public:
+    /// The picture area's shape, and the camera's until its first frame has arrived.
+    static constexpr double kDefaultFrameAspect = 16.0 / 9.0;
+    static constexpr int kFeedMaximumHeightPixels = 320;
+    static constexpr double kFeedCornerRadiusPixels = 12;
+
+    /// `previewFrames` gives the camera's newest frame; by default the shared camera's preview tap.
+    explicit DashboardLiveCameraCard(AppLifecycleManager& appState, CameraVideoFeedView::FrameSource previewFrames = {},
+                                     QWidget* parent = nullptr);
+
+    /// Where a joint lands in a stack of `stack` size that a picture of `frameAspect` (width over
+    /// height) fills, cut equally on both sides and mirrored: x is mirrored and y flipped to a
+    /// top-left origin. A stack less than 1 pixel high is treated as 1 high for the shape test.
+    static QPointF point(const HandJoint& joint, QSizeF stack, double frameAspect = kDefaultFrameAspect);
+    /// The skeleton's bones in that stack.
+    static std::vector<QLineF> skeletonSegments(const HandSkeleton& hand, QSizeF stack, double frameAspect);
+    /// Joint dots are green above confidence 0.65, orange otherwise.
+    static QColor jointColor(const HandJoint& joint);
+    /// The latency pill's text ("30 FPS • 12.3 ms").
+    static QString latencyText(double inferenceMs);
+    /// The pose pill's text: dragging first, then the thumb-middle zoom, else the finger count.
+    static QString poseText(const HandSkeleton& hand, const RecognizedGestureState& gesture);
+
+    // What the card shows, for tests.
+    /// The aspect of the frames the camera delivers (16:9 until the first one).
+    double frameAspect() const;
+    /// The live picture's (and standby panel's) place in the feed area.
+    QRectF stackRect() const;
+    bool showsSkeleton() const;
+    bool showsReticle() const;
+    /// The pills' texts; none for a pill not shown.
+    std::optional<QString> latencyPillText() const;
+    std::optional<QString> posePillText() const;
+
+    // Parts, for tests.
+    Pill* headerTitle() const { return headerTitle_; }
+    QLabel* handStatus() const { return handStatus_; }
+    QWidget* feedArea() const { return feedArea_; }
+    CameraVideoFeedView* feed() const { return feed_; }
+    QWidget* standbyPanel() const { return standbyPanel_; }
+    PlainButton* standbyButton() const { return standbyButton_; }
+
+private:
+    void refresh();
+    void refreshPicture();
+    void startFromStandby();
+    void paintOverlay(QPainter& painter) const;
+    bool isTrackingEnabled() const;
+
+    QPointer<AppLifecycleManager> appState_;
+    Pill* headerTitle_ = nullptr;
+    QLabel* handStatus_ = nullptr;
+    QWidget* feedArea_ = nullptr;
+    CameraVideoFeedView* feed_ = nullptr;
+    QWidget* standbyPanel_ = nullptr;
+    PlainButton* standbyButton_ = nullptr;
+    QWidget* overlay_ = nullptr;
+};
+
+}  // namespace vanto
