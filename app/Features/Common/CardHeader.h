@@ -3,32 +3,23 @@
 #include <optional>
 
 #include <QString>
-#include <QWidget>
 
-class QLabel;
+#include "Features/Common/TitleStack.h"
 
 namespace vanto {
 
-class TextBlock;
-
-/// The heading of a card: its title in 13 pt semibold "171717" over an optional subtitle in
-/// 11 pt regular "777777" that wraps at the width it is given. Without a subtitle the heading is
-/// the title alone.
-class CardHeader : public QWidget {
+/// The heading of a settings card: its title in 13 pt semibold "171717" over an optional
+/// subtitle in 11 pt regular "777777", both wrapping at the width they are given. Without a
+/// subtitle the heading is the title alone.
+class CardHeader : public TitleStack {
     Q_OBJECT
 public:
     static constexpr int kDefaultSpacingPixels = 2;
 
     CardHeader(const QString& title, const std::optional<QString>& subtitle, QWidget* parent = nullptr,
-               int spacingPixels = kDefaultSpacingPixels);
-
-    QLabel* title() const { return title_; }
-    /// None when the heading has no subtitle.
-    TextBlock* subtitle() const { return subtitle_; }
-
-private:
-    QLabel* title_;
-    TextBlock* subtitle_ = nullptr;
+               int spacingPixels = kDefaultSpacingPixels)
+        : TitleStack(title, TextStyle::semibold(13), subtitle.value_or(QString()), TextStyle::regular(11),
+                     spacingPixels, parent) {}
 };
 
 }  // namespace vanto

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Features/Common/ButtonLooks.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/FlowLayout.h"
 #include "Features/Common/PlainButton.h"
@@ -19,11 +20,9 @@ namespace vanto {
 namespace {
 
 ChipLook styleLook(bool selected) {
-    return ChipLook::make(TextStyle::medium(10), selected ? QColor(Qt::white) : Color::hex(palette::secondaryText),
-                          selected ? Color::hex(palette::ink) : Color::hex(palette::cardFill))
-        .withStroke(Color::hex(palette::hairline))
-        .rounded(6)
-        .padded(8, 5);
+    ChipLook look = choiceChipLook(selected, Color::hex(palette::cardFill), Color::hex(palette::secondaryText), 8, 5);
+    look.textStyle = TextStyle::medium(10);
+    return look.rounded(6);
 }
 
 }  // namespace

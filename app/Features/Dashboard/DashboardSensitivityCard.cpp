@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "Features/Common/ButtonLooks.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/FlowLayout.h"
 #include "Features/Common/PlainButton.h"
@@ -38,11 +39,7 @@ private:
 };
 
 ChipLook presetLook(bool selected) {
-    return ChipLook::make(TextStyle::medium(11), selected ? QColor(Qt::white) : Color::hex(palette::secondaryText),
-                          selected ? Color::hex(palette::ink) : QColor(Qt::white))
-        .withStroke(Color::hex(palette::hairline))
-        .rounded(6)
-        .padded(8, 4);
+    return choiceChipLook(selected, Qt::white, Color::hex(palette::secondaryText), 8, 4).rounded(6);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
+#include "Features/Common/ButtonLooks.h"
 #include "Features/Common/CardSurface.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/EqualWidthRowLayout.h"
@@ -53,20 +54,11 @@ ChipLook pauseLook(bool paused) {
         .padded(0, 0);
 }
 
-/// The banners' buttons: 11-pixel labels padded 6 pixels vertically on a radius of 6.
-ChipLook bannerButtonLook(TextStyle style, int horizontalPadding, const QColor& fill, const QColor& text,
-                          bool stroked = false) {
-    ChipLook look = ChipLook::make(style, text, fill).rounded(6).padded(horizontalPadding, 6);
-    if (stroked) look.withStroke(Color::hex(palette::hairline));
-    return look;
-}
-
-ChipLook darkBannerButton(TextStyle style, int horizontalPadding) {
-    return bannerButtonLook(style, horizontalPadding, Color::hex(palette::ink), Qt::white);
-}
+/// The banners' buttons are padded 6 pixels vertically.
+constexpr int kBannerButtonPaddingVertical = 6;
 
 ChipLook refreshButton(int horizontalPadding) {
-    return bannerButtonLook(TextStyle::medium(11), horizontalPadding, Qt::white, Color::hex(palette::ink), true);
+    return lightButtonLook(Qt::white, horizontalPadding, kBannerButtonPaddingVertical);
 }
 
 CardSurface* makeBanner(QWidget* parent) { return new CardSurface(14, Color::hex(palette::cardFill), 10, parent); }
@@ -232,7 +224,7 @@ CardSurface* DashboardView::updateAvailableBanner(QWidget* parent) {
                                  "automatically.",
                                  TextStyle::regular(11), 2, banner);
     row->addWidget(updateText_, 1);
-    installButton_ = new PlainButton("Update & Relaunch Now", darkBannerButton(TextStyle::semibold(11), 12),
+    installButton_ = new PlainButton("Update & Relaunch Now", darkButtonLook(12, kBannerButtonPaddingVertical, TextStyle::semibold(11)),
                                      [this] { installOfferedUpdate(); }, banner);
     row->addWidget(installButton_);
     return banner;
@@ -262,7 +254,7 @@ CardSurface* DashboardView::permissionBanner(const QString& title, const QString
     row->addWidget(new TitleStack(title, TextStyle::semibold(12), message, TextStyle::regular(11), 2, banner), 1);
     auto* buttons = new QWidget(banner);
     QHBoxLayout* buttonRow = rowLayout(buttons, 8);
-    buttonRow->addWidget(new PlainButton(buttonText, darkBannerButton(TextStyle::medium(11), 12), std::move(action), buttons));
+    buttonRow->addWidget(new PlainButton(buttonText, darkButtonLook(12, kBannerButtonPaddingVertical), std::move(action), buttons));
     buttonRow->addWidget(new PlainButton("Refresh", refreshButton(10),
                                          [this] {
                                              if (appState_) appState_->refreshPermissions();
@@ -299,7 +291,7 @@ CardSurface* DashboardView::accessibilityPermissionBanner(QWidget* parent) {
 
     auto* buttons = new QWidget(banner);
     QHBoxLayout* buttonRow = rowLayout(buttons, 6);
-    buttonRow->addWidget(new PlainButton("Open Settings", darkBannerButton(TextStyle::medium(11), 10),
+    buttonRow->addWidget(new PlainButton("Open Settings", darkButtonLook(10, kBannerButtonPaddingVertical),
                                          [this] { services_.openAccessibilitySettings(); }, buttons));
     buttonRow->addWidget(new PlainButton("Refresh", refreshButton(8),
                                          [this] {
@@ -307,7 +299,10 @@ CardSurface* DashboardView::accessibilityPermissionBanner(QWidget* parent) {
                                          },
                                          buttons));
     buttonRow->addWidget(new PlainButton(
-        "Continue", bannerButtonLook(TextStyle::medium(11), 8, Color::hex(palette::divider), Color::hex("555555")),
+        "Continue",
+        ChipLook::make(TextStyle::medium(11), Color::hex("555555"), Color::hex(palette::divider))
+            .rounded(6)
+            .padded(8, kBannerButtonPaddingVertical),
         [this] {
             if (appState_) appState_->setAccessibilityBannerDismissed(true);
         },
