@@ -37,11 +37,13 @@ void trimRecord(benchmark::State& state, RecordingEventSink& sink, std::size_t& 
 }
 
 // A fingertip wandering over the picture, one step per frame.
-Point fingertip(std::size_t i) { return {0.3 + 0.4 * ((i * 37) % 100) / 100.0, 0.3 + 0.4 * ((i * 53) % 100) / 100.0}; }
+NormalizedPoint fingertip(std::size_t i) {
+    return {0.3 + 0.4 * ((i * 37) % 100) / 100.0, 0.3 + 0.4 * ((i * 53) % 100) / 100.0};
+}
 
 void BM_CoordinateMapper(benchmark::State& state) {
     const CoordinateMapper mapper;
-    Point previous{960, 540};
+    ScreenPoint previous{960, 540};
     std::size_t i = 0;
     for (auto _ : state) {
         previous = mapper.mapToScreen(fingertip(i++), previous, kFrame, 1.2);
@@ -55,7 +57,7 @@ void BM_MotionSmoother(benchmark::State& state) {
     double t = 0;
     std::size_t i = 0;
     for (auto _ : state) {
-        const Point p = fingertip(i++);
+        const NormalizedPoint p = fingertip(i++);
         benchmark::DoNotOptimize(smoother.filter({p.x * 1920, p.y * 1080}, t += 1.0 / 30));
     }
 }
@@ -91,7 +93,7 @@ void BM_QueueClick(benchmark::State& state) {
     ScopedInputEventSink scope(sink);
     std::size_t i = 0;
     for (auto _ : state) {
-        MouseEventController::shared().leftClick(Point{100, 100});
+        MouseEventController::shared().leftClick(ScreenPoint{100, 100});
         trimRecord(state, *sink, i, true);
     }
     MouseEventController::shared().waitUntilIdle();

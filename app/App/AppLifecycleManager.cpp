@@ -376,7 +376,7 @@ void AppLifecycleManager::setupCameraPipeline() {
         });
     });
     services_->setCursorUpdateHandler(
-        [bridge = bridge_, pipeline = pipeline_](Point point, const RecognizedGestureState& state) {
+        [bridge = bridge_, pipeline = pipeline_](ScreenPoint point, const RecognizedGestureState& state) {
             // The frame's settings are shared with the main thread, not copied.
             std::shared_ptr<const VantoSettings> settings = pipeline->settingsHolder().current();
             const std::uint64_t generation = pipeline->generation();
@@ -395,7 +395,7 @@ void AppLifecycleManager::publishFrame(std::uint64_t generation, const HandPoseR
     setActiveGesture(state);
 }
 
-void AppLifecycleManager::applyCursorUpdate(std::uint64_t generation, Point point,
+void AppLifecycleManager::applyCursorUpdate(std::uint64_t generation, ScreenPoint point,
                                             const RecognizedGestureState& state, const VantoSettings& snapshot) {
     if (generation != sessionGeneration_) return;
     // The settings may have changed since the frame (a pause): the panel shows only while

@@ -180,7 +180,7 @@ private:
     void applyStartPermissions(std::uint64_t generation, bool accessGranted, bool accessibilityTrusted);
     void finishStart(std::uint64_t generation, bool accessGranted, bool captureStarted);
     void publishFrame(std::uint64_t generation, const HandPoseResult& result, const RecognizedGestureState& state);
-    void applyCursorUpdate(std::uint64_t generation, Point point, const RecognizedGestureState& state,
+    void applyCursorUpdate(std::uint64_t generation, ScreenPoint point, const RecognizedGestureState& state,
                            const VantoSettings& snapshot);
     void haltEngineBehindFrames();
 

@@ -37,7 +37,7 @@ CoordinatorServices::CoordinatorServices()
       setAppSwitcherHandler([](std::function<void()>) {}),
       releaseHeldButtons([] {}),
       finishInputEvents([](double) {}),
-      updatePointer([](Point, const RecognizedGestureState&, const PointerSettings&, bool) {}),
+      updatePointer([](ScreenPoint, const RecognizedGestureState&, const PointerSettings&, bool) {}),
       hidePointer([] {}),
       startAutomaticUpdateChecks([] {}) {}
 
@@ -101,7 +101,7 @@ void CoordinatorServices::useInputControllers() {
 }
 
 void CoordinatorServices::usePointerPanel() {
-    updatePointer = [](Point point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
+    updatePointer = [](ScreenPoint point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
                        bool isTrackingActive) {
         PointerOverlayController::shared().update(point, gesture, pointer, isTrackingActive);
     };

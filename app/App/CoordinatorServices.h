@@ -22,7 +22,7 @@ class IdleInhibitor;
 /// panel, updater, desktop idle inhibition); tests replace any of them.
 struct CoordinatorServices {
     using FrameHandler = std::function<void(const PixelBuffer&)>;
-    using CursorUpdateHandler = std::function<void(Point, const RecognizedGestureState&)>;
+    using CursorUpdateHandler = std::function<void(ScreenPoint, const RecognizedGestureState&)>;
 
     CoordinatorServices();
     ~CoordinatorServices();
@@ -84,7 +84,7 @@ struct CoordinatorServices {
     double terminationWaitSeconds = kTerminationWaitSeconds;
 
     // Pointer panel, main thread.
-    std::function<void(Point, const RecognizedGestureState&, const PointerSettings&, bool isTrackingActive)>
+    std::function<void(ScreenPoint, const RecognizedGestureState&, const PointerSettings&, bool isTrackingActive)>
         updatePointer;
     std::function<void()> hidePointer;
 

@@ -18,36 +18,36 @@ std::string_view toString(SwipeDirection direction);
 /// Exact, case-sensitive match of the four strings; none otherwise.
 std::optional<SwipeDirection> swipeDirectionFromString(std::string_view text);
 
-/// The one gesture a frame was classified as, with its payload. Points other
-/// than the zoom anchor are normalized image coordinates (origin bottom left).
+/// The one gesture a frame was classified as, with its payload. Points other than the zoom
+/// anchor are normalized image coordinates (origin bottom left), whatever their field's name.
 namespace gesture {
 
 struct Pointing {
-    Point normalizedPoint;
+    NormalizedPoint normalizedPoint;
     friend bool operator==(const Pointing&, const Pointing&) = default;
 };
 struct PinchPending {
-    Point normalizedPoint;
+    NormalizedPoint normalizedPoint;
     double duration = 0;  ///< seconds since the pinch began
     friend bool operator==(const PinchPending&, const PinchPending&) = default;
 };
 /// Payload: the normalized fingertip position at which the released pinch began.
 struct LeftClicked {
-    Point screenPoint;
+    NormalizedPoint screenPoint;
     friend bool operator==(const LeftClicked&, const LeftClicked&) = default;
 };
 struct DoubleClicked {
-    Point screenPoint;
+    NormalizedPoint screenPoint;
     friend bool operator==(const DoubleClicked&, const DoubleClicked&) = default;
 };
 /// Payload: the current normalized index fingertip.
 struct Dragging {
-    Point screenPoint;
+    NormalizedPoint screenPoint;
     friend bool operator==(const Dragging&, const Dragging&) = default;
 };
 /// Payload: the normalized index fingertip.
 struct RightClicked {
-    Point screenPoint;
+    NormalizedPoint screenPoint;
     friend bool operator==(const RightClicked&, const RightClicked&) = default;
 };
 struct Scrolling {
@@ -63,7 +63,7 @@ struct Swiping {
 /// The anchor is a screen point (global, top-left origin): the cursor when the zoom began.
 struct Zooming {
     double scaleDelta = 0;
-    Point anchorPoint;
+    ScreenPoint anchorPoint;
     friend bool operator==(const Zooming&, const Zooming&) = default;
 };
 struct TwoHandZooming {

@@ -12,7 +12,7 @@
 namespace vanto {
 namespace {
 
-Point cursorPosition() { return CursorController::shared().currentQuartzCursorPosition(); }
+ScreenPoint cursorPosition() { return CursorController::shared().currentQuartzCursorPosition(); }
 
 // The shortcut a swipe sends when no binding gives it an action: Control with an arrow key.
 std::uint16_t defaultSwipeKeyCode(SwipeDirection direction) {
@@ -95,20 +95,20 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
     isCurrentlyPointing_ = false;
     isHoldingRightClick_ = false;
     auto& mouse = MouseEventController::shared();
-    auto reanchor = [this](Point p) { trackpadMotion_.resetReference(p); };
+    auto reanchor = [this](NormalizedPoint p) { trackpadMotion_.resetReference(p); };
     // Clicks land at the mapped pinch point in direct mode, at the cursor in trackpad mode.
-    auto clickPoint = [&](Point p) {
+    auto clickPoint = [&](NormalizedPoint p) {
         return settings.trackingMode == TrackingMode::directPointer
                    ? calculateSmoothedPoint(p, displayFrame, settings, timestamp, skeleton, false)
                    : cursorPosition();
     };
 
-    std::optional<Point> reported;
+    std::optional<ScreenPoint> reported;
     if (const auto* pointing = std::get_if<gesture::Pointing>(&state)) {
-        const Point p = pointing->normalizedPoint;
+        const NormalizedPoint p = pointing->normalizedPoint;
         if (!wasPointing) reanchor(p);
         isCurrentlyPointing_ = true;
-        const Point q = calculateSmoothedPoint(p, displayFrame, settings, timestamp, skeleton, false);
+        const ScreenPoint q = calculateSmoothedPoint(p, displayFrame, settings, timestamp, skeleton, false);
         if (isDraggingActive_) {
             mouse.endDrag(q);
             isDraggingActive_ = false;
@@ -119,24 +119,25 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
     } else if (is<gesture::PinchPending>(state)) {
         reported = cursorPosition();
     } else if (const auto* click = std::get_if<gesture::LeftClicked>(&state)) {
-        const Point q = clickPoint(click->screenPoint);
+        const ScreenPoint q = clickPoint(click->screenPoint);
         mouse.leftClick(q);
         reanchor(click->screenPoint);
         reported = q;
     } else if (const auto* click = std::get_if<gesture::DoubleClicked>(&state)) {
-        const Point q = clickPoint(click->screenPoint);
+        const ScreenPoint q = clickPoint(click->screenPoint);
         mouse.doubleClick(q);
         reanchor(click->screenPoint);
         reported = q;
     } else if (const auto* click = std::get_if<gesture::RightClicked>(&state)) {
-        const Point q = clickPoint(click->screenPoint);
+        const ScreenPoint q = clickPoint(click->screenPoint);
         // A held thumb–middle pinch reports on every frame; it clicks once per hold.
         if (!wasRightClicking) mouse.rightClick(q);
         isHoldingRightClick_ = true;
         reanchor(click->screenPoint);
         reported = q;
     } else if (const auto* drag = std::get_if<gesture::Dragging>(&state)) {
-        const Point q = calculateSmoothedPoint(drag->screenPoint, displayFrame, settings, timestamp, skeleton, true);
+        const ScreenPoint q =
+            calculateSmoothedPoint(drag->screenPoint, displayFrame, settings, timestamp, skeleton, true);
         if (isDraggingActive_) {
             mouse.updateDrag(q);
         } else {
@@ -162,12 +163,12 @@ void GestureRecognizer::dispatchGesture(const RecognizedGestureState& state, con
     if (reported && onCursorUpdate_) onCursorUpdate_(*reported, state);
 }
 
-Point GestureRecognizer::calculateSmoothedPoint(Point normalizedPt, const Rect& displayFrame,
-                                                const VantoSettings& settings, double timestamp,
-                                                const HandSkeleton& skeleton, bool isDragging) {
-    Point result;
+ScreenPoint GestureRecognizer::calculateSmoothedPoint(NormalizedPoint normalizedPt, const Rect& displayFrame,
+                                                      const VantoSettings& settings, double timestamp,
+                                                      const HandSkeleton& skeleton, bool isDragging) {
+    ScreenPoint result;
     if (settings.trackingMode == TrackingMode::directPointer) {
-        const Point mapped = coordinateMapper_.mapToScreen(normalizedPt, previousScreenPoint_, displayFrame,
+        const ScreenPoint mapped = coordinateMapper_.mapToScreen(normalizedPt, previousScreenPoint_, displayFrame,
                                                            settings.cursorSensitivity);
         result = smoother_.filter(mapped, timestamp);
     } else {

@@ -29,7 +29,7 @@ struct VantoSettings;
 class GestureRecognizer {
 public:
     /// Receives the screen point (global, top-left origin) and the dispatched state, on the frame's thread.
-    using CursorUpdateCallback = std::function<void(Point, const RecognizedGestureState&)>;
+    using CursorUpdateCallback = std::function<void(ScreenPoint, const RecognizedGestureState&)>;
 
     static constexpr double kHistoryWindowSeconds = 0.5;
     static constexpr double kTrackpadDeadZoneRadius = 0.002;
@@ -63,8 +63,9 @@ private:
     void handleHalt();
     void dispatchGesture(const RecognizedGestureState& state, const HandSkeleton& skeleton,
                          const VantoSettings& settings, const Rect& displayFrame, double timestamp);
-    Point calculateSmoothedPoint(Point normalizedPt, const Rect& displayFrame, const VantoSettings& settings,
-                                 double timestamp, const HandSkeleton& skeleton, bool isDragging);
+    ScreenPoint calculateSmoothedPoint(NormalizedPoint normalizedPt, const Rect& displayFrame,
+                                       const VantoSettings& settings, double timestamp, const HandSkeleton& skeleton,
+                                       bool isDragging);
     void handleSwipeDispatch(SwipeDirection direction, int fingers, const VantoSettings& settings);
     void setActiveState(const RecognizedGestureState& state);
     void endDragAtCursor();
@@ -83,7 +84,7 @@ private:
     bool isDraggingActive_ = false;
     bool isCurrentlyPointing_ = false;
     bool isHoldingRightClick_ = false;  // the previous dispatched state was rightClicked
-    std::optional<Point> previousScreenPoint_;
+    std::optional<ScreenPoint> previousScreenPoint_;
     CursorUpdateCallback onCursorUpdate_;
 };
 

@@ -9,9 +9,9 @@
 namespace vanto {
 namespace {
 
-Point jointPoint(const HandJoint& joint) { return {joint.x, joint.y}; }
+NormalizedPoint jointPoint(const HandJoint& joint) { return {joint.x, joint.y}; }
 
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(NormalizedPoint a, NormalizedPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ RecognizedGestureState GestureStateMachine::process(const HandSkeleton* skeleton
         return gesture::Idle{};
     }
     const HandSkeleton& s = *skeleton;
-    const Point pt = jointPoint(*indexTip);
+    const NormalizedPoint pt = jointPoint(*indexTip);
     history_.add(s, timestamp);
     const ExtendedFingerState pose = s.fingerPoseState();
     swipeTracker_.observe(pose, timestamp);
@@ -83,7 +83,7 @@ RecognizedGestureState GestureStateMachine::process(const HandSkeleton* skeleton
     return gesture::Idle{};
 }
 
-RecognizedGestureState GestureStateMachine::pinchDecision(const HandSkeleton& skeleton, Point indexPt,
+RecognizedGestureState GestureStateMachine::pinchDecision(const HandSkeleton& skeleton, NormalizedPoint indexPt,
                                                           const VantoSettings& settings, double timestamp) {
     // The resolver's latch is consulted only when the pinch test itself fails.
     const bool active = skeleton.isThumbIndexPinching() ||
@@ -98,7 +98,7 @@ void GestureStateMachine::handleTrackingLost() {
     resolver_.reset();
 }
 
-RecognizedGestureState GestureStateMachine::handlePinchActive(Point indexPt, double timestamp) {
+RecognizedGestureState GestureStateMachine::handlePinchActive(NormalizedPoint indexPt, double timestamp) {
     auto* pinch = std::get_if<Pinching>(&currentState_);
     if (pinch == nullptr) {
         currentState_ = Pinching{timestamp, indexPt, false};
@@ -114,11 +114,11 @@ RecognizedGestureState GestureStateMachine::handlePinchActive(Point indexPt, dou
     return gesture::PinchPending{pinch->startPoint, timestamp - pinch->startTime};
 }
 
-RecognizedGestureState GestureStateMachine::handlePinchInactive(Point indexPt, const VantoSettings& settings,
+RecognizedGestureState GestureStateMachine::handlePinchInactive(NormalizedPoint indexPt, const VantoSettings& settings,
                                                                 double timestamp) {
     const auto* pinch = std::get_if<Pinching>(&currentState_);
     if (pinch != nullptr && !pinch->isDragging) {
-        const Point start = pinch->startPoint;
+        const NormalizedPoint start = pinch->startPoint;
         currentState_ = Pointing{};
         if (timestamp - lastClickTimestamp_ <= static_cast<double>(settings.doubleClickWindowMs) / 1000.0) {
             lastClickTimestamp_ = 0;
@@ -148,7 +148,7 @@ RecognizedGestureState GestureStateMachine::evaluateThumbMiddleZoom(const HandSk
         zoom->lastRatio = ratio;
         return gesture::Zooming{delta, zoom->anchorPoint};
     }
-    const Point anchor = (cursorPosition_ ? cursorPosition_() : std::nullopt).value_or(Point{0, 0});
+    const ScreenPoint anchor = (cursorPosition_ ? cursorPosition_() : std::nullopt).value_or(ScreenPoint{0, 0});
     currentState_ = Zooming{ratio, anchor};
     return gesture::Zooming{0, anchor};
 }
@@ -161,8 +161,8 @@ std::optional<RecognizedGestureState> GestureStateMachine::evaluateRightClick(co
     return std::nullopt;
 }
 
-RecognizedGestureState GestureStateMachine::scroll(const HandSkeleton& skeleton, Point indexPt) {
-    Point point = indexPt;
+RecognizedGestureState GestureStateMachine::scroll(const HandSkeleton& skeleton, NormalizedPoint indexPt) {
+    NormalizedPoint point = indexPt;
     if (const HandJoint* middleTip = skeleton.joints.find(HandJointName::middleTip)) {
         point = {(indexPt.x + middleTip->x) / 2, (indexPt.y + middleTip->y) / 2};
     }

@@ -27,17 +27,17 @@ public:
     /// The gesture in progress.
     struct Pinching {
         double startTime = 0;
-        Point startPoint;  ///< normalized index fingertip when the pinch began
+        NormalizedPoint startPoint;  ///< normalized index fingertip when the pinch began
         bool isDragging = false;
         friend bool operator==(const Pinching&, const Pinching&) = default;
     };
     struct Scrolling {
-        Point lastPoint;  ///< scroll point of the entry frame or of the last frame that reported a scroll
+        NormalizedPoint lastPoint;  ///< scroll point of the entry frame or of the last frame that reported a scroll
         friend bool operator==(const Scrolling&, const Scrolling&) = default;
     };
     struct Zooming {
         double lastRatio = 0;  ///< last reported thumb–middle pinch ratio
-        Point anchorPoint;     ///< screen point the zoom is anchored at
+        ScreenPoint anchorPoint;  ///< screen point the zoom is anchored at
         friend bool operator==(const Zooming&, const Zooming&) = default;
     };
     struct Idle {
@@ -49,7 +49,7 @@ public:
     using InternalState = std::variant<Pinching, Scrolling, Zooming, Idle, Pointing>;
 
     /// Where the cursor is, in global screen coordinates (top-left origin); none when it cannot be read.
-    using CursorPositionProvider = std::function<std::optional<Point>()>;
+    using CursorPositionProvider = std::function<std::optional<ScreenPoint>()>;
 
     static constexpr double kDragThresholdEarly = 0.012;
     static constexpr double kDragThresholdLate = 0.008;
@@ -75,14 +75,15 @@ public:
 
 private:
     void handleTrackingLost();
-    RecognizedGestureState handlePinchActive(Point indexPt, double timestamp);
-    RecognizedGestureState handlePinchInactive(Point indexPt, const VantoSettings& settings, double timestamp);
+    RecognizedGestureState handlePinchActive(NormalizedPoint indexPt, double timestamp);
+    RecognizedGestureState handlePinchInactive(NormalizedPoint indexPt, const VantoSettings& settings,
+                                               double timestamp);
     RecognizedGestureState evaluateThumbMiddleZoom(const HandSkeleton& skeleton);
     std::optional<RecognizedGestureState> evaluateRightClick(const HandSkeleton& skeleton,
                                                              const VantoSettings& settings) const;
-    RecognizedGestureState pinchDecision(const HandSkeleton& skeleton, Point indexPt, const VantoSettings& settings,
-                                         double timestamp);
-    RecognizedGestureState scroll(const HandSkeleton& skeleton, Point indexPt);
+    RecognizedGestureState pinchDecision(const HandSkeleton& skeleton, NormalizedPoint indexPt,
+                                         const VantoSettings& settings, double timestamp);
+    RecognizedGestureState scroll(const HandSkeleton& skeleton, NormalizedPoint indexPt);
 
     InternalState currentState_ = Idle{};
     double lastClickTimestamp_ = 0;

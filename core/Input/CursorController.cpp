@@ -10,7 +10,7 @@ CursorController& CursorController::shared() {
     return instance;
 }
 
-void CursorController::moveCursor(Point point) {
+void CursorController::moveCursor(ScreenPoint point) {
     {
         std::lock_guard guard(lock_);
         lastDispatchedPoint_ = point;
@@ -23,7 +23,7 @@ void CursorController::moveCursor(Point point) {
     }
 }
 
-Point CursorController::currentQuartzCursorPosition() {
+ScreenPoint CursorController::currentQuartzCursorPosition() {
     auto sink = currentInputEventSink();
     if (auto position = sink->cursorPosition()) return *position;
     {
@@ -36,12 +36,12 @@ Point CursorController::currentQuartzCursorPosition() {
 
 Rect CursorController::primaryDisplayFrame() { return currentInputEventSink()->mainDisplayBounds(); }
 
-std::optional<Point> CursorController::lastDispatchedPoint() const {
+std::optional<ScreenPoint> CursorController::lastDispatchedPoint() const {
     std::lock_guard guard(lock_);
     return lastDispatchedPoint_;
 }
 
-void CursorController::noteEnginePosition(Point point) {
+void CursorController::noteEnginePosition(ScreenPoint point) {
     std::lock_guard guard(lock_);
     lastEnginePosition_ = point;
 }

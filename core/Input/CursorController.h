@@ -15,20 +15,20 @@ public:
     static CursorController& shared();
 
     /// Warps the cursor to `point` and posts a mouse-moved event there (one dispatched event).
-    void moveCursor(Point point);
+    void moveCursor(ScreenPoint point);
 
     /// Where the cursor is. When the system cannot tell, the last position the engine posted,
     /// or the main display's centre when it has posted none.
-    Point currentQuartzCursorPosition();
+    ScreenPoint currentQuartzCursorPosition();
 
     /// The bounds of the main display.
     Rect primaryDisplayFrame();
 
     /// The last point given to moveCursor(); none before the first.
-    std::optional<Point> lastDispatchedPoint() const;
+    std::optional<ScreenPoint> lastDispatchedPoint() const;
 
     /// Notes a position the engine put the cursor at (warps of clicks and drags included).
-    void noteEnginePosition(Point point);
+    void noteEnginePosition(ScreenPoint point);
 
     /// Forgets the dispatched and noted positions (tests only).
     void resetForTesting();
@@ -37,8 +37,8 @@ private:
     CursorController() = default;
 
     mutable std::mutex lock_;
-    std::optional<Point> lastDispatchedPoint_;
-    std::optional<Point> lastEnginePosition_;
+    std::optional<ScreenPoint> lastDispatchedPoint_;
+    std::optional<ScreenPoint> lastEnginePosition_;
 };
 
 }  // namespace vanto

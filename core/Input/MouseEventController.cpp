@@ -10,11 +10,11 @@ namespace {
 
 enum SequenceKind { kLeftClick, kRightClick, kDoubleClick };
 
-void post(InputEventSink& sink, MouseEventType type, Point point, MouseButton button) {
+void post(InputEventSink& sink, MouseEventType type, ScreenPoint point, MouseButton button) {
     sink.postMouseEvent({type, point, button, 1});
 }
 
-void warp(InputEventSink& sink, Point point) {
+void warp(InputEventSink& sink, ScreenPoint point) {
     sink.warpCursor(point);
     CursorController::shared().noteEnginePosition(point);
 }
@@ -28,19 +28,19 @@ MouseEventController& MouseEventController::shared() {
 
 MouseEventController::MouseEventController() : queue_("com.vanto.mouse-events", QualityOfService::userInteractive) {}
 
-void MouseEventController::leftClick(std::optional<Point> point) {
+void MouseEventController::leftClick(std::optional<ScreenPoint> point) {
     queueSequence(point.value_or(CursorController::shared().currentQuartzCursorPosition()), kLeftClick);
 }
 
-void MouseEventController::rightClick(std::optional<Point> point) {
+void MouseEventController::rightClick(std::optional<ScreenPoint> point) {
     queueSequence(point.value_or(CursorController::shared().currentQuartzCursorPosition()), kRightClick);
 }
 
-void MouseEventController::doubleClick(std::optional<Point> point) {
+void MouseEventController::doubleClick(std::optional<ScreenPoint> point) {
     queueSequence(point.value_or(CursorController::shared().currentQuartzCursorPosition()), kDoubleClick);
 }
 
-void MouseEventController::queueSequence(Point point, int kind) {
+void MouseEventController::queueSequence(ScreenPoint point, int kind) {
     queue_.async([point, kind] {
         auto sink = currentInputEventSink();
         warp(*sink, point);
@@ -69,7 +69,7 @@ void MouseEventController::queueSequence(Point point, int kind) {
     });
 }
 
-void MouseEventController::startDrag(Point point) {
+void MouseEventController::startDrag(ScreenPoint point) {
     std::uint64_t generation = 0;
     {
         std::lock_guard guard(lock_);
@@ -96,14 +96,14 @@ void MouseEventController::startDrag(Point point) {
     DiagnosticsLogger::shared().recordEvent();
 }
 
-void MouseEventController::updateDrag(Point point) {
+void MouseEventController::updateDrag(ScreenPoint point) {
     auto sink = currentInputEventSink();
     warp(*sink, point);
     post(*sink, MouseEventType::leftMouseDragged, point, MouseButton::left);
     DiagnosticsLogger::shared().recordEvent();
 }
 
-void MouseEventController::endDrag(Point point) {
+void MouseEventController::endDrag(ScreenPoint point) {
     std::uint64_t generation = 0;
     bool leaveToPress = false;
     {
@@ -143,7 +143,7 @@ void MouseEventController::safetyReleaseHeldButtons() {
     }
     if (!releaseLeft && !releaseRight) return;
     auto sink = currentInputEventSink();
-    const Point position = CursorController::shared().currentQuartzCursorPosition();
+    const ScreenPoint position = CursorController::shared().currentQuartzCursorPosition();
     if (releaseLeft) post(*sink, MouseEventType::leftMouseUp, position, MouseButton::left);
     if (releaseRight) post(*sink, MouseEventType::rightMouseUp, position, MouseButton::right);
 }

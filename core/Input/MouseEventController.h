@@ -23,18 +23,18 @@ public:
     static MouseEventController& shared();
 
     /// Queues a single left click at `point` (the cursor position at the call when absent).
-    void leftClick(std::optional<Point> point = std::nullopt);
+    void leftClick(std::optional<ScreenPoint> point = std::nullopt);
     /// Queues a single right click.
-    void rightClick(std::optional<Point> point = std::nullopt);
+    void rightClick(std::optional<ScreenPoint> point = std::nullopt);
     /// Queues a left double click (click states 1, 1, 2, 2).
-    void doubleClick(std::optional<Point> point = std::nullopt);
+    void doubleClick(std::optional<ScreenPoint> point = std::nullopt);
 
     /// Presses the left button at `point` for a drag.
-    void startDrag(Point point);
+    void startDrag(ScreenPoint point);
     /// Moves the held left button to `point`.
-    void updateDrag(Point point);
+    void updateDrag(ScreenPoint point);
     /// Releases the held left button at `point`.
-    void endDrag(Point point);
+    void endDrag(ScreenPoint point);
 
     /// Releases, at the cursor position, every button the engine holds down; posts nothing
     /// when none is held. May be called from any thread at any time.
@@ -51,7 +51,7 @@ public:
 private:
     MouseEventController();
 
-    void queueSequence(Point point, int kind);
+    void queueSequence(ScreenPoint point, int kind);
 
     mutable std::mutex lock_;
     bool isLeftButtonHeld_ = false;

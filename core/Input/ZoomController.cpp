@@ -12,7 +12,7 @@ ZoomController& ZoomController::shared() {
     return instance;
 }
 
-void ZoomController::zoom(double scaleDelta, std::optional<Point> anchor, double speedMultiplier) {
+void ZoomController::zoom(double scaleDelta, std::optional<ScreenPoint> anchor, double speedMultiplier) {
     const std::int32_t units = truncatedWheelValue(scaleDelta * speedMultiplier * kUnitsPerScaleDelta);
     if (units == 0) return;
 

@@ -16,7 +16,7 @@ public:
 
     /// `anchor` in global display coordinates; the cursor position when absent. Posts nothing
     /// when the units truncate to zero.
-    void zoom(double scaleDelta, std::optional<Point> anchor, double speedMultiplier);
+    void zoom(double scaleDelta, std::optional<ScreenPoint> anchor, double speedMultiplier);
 
 private:
     ZoomController() = default;

@@ -5,8 +5,8 @@
 
 namespace vanto {
 
-Point CoordinateMapper::mapToScreen(Point normalizedPoint, std::optional<Point> previousPoint, const Rect& screenFrame,
-                                    double sensitivity) const {
+ScreenPoint CoordinateMapper::mapToScreen(NormalizedPoint normalizedPoint, std::optional<ScreenPoint> previousPoint,
+                                          const Rect& screenFrame, double sensitivity) const {
     const double u = 1.0 - normalizedPoint.x;
     const double w = 1.0 - normalizedPoint.y;
     double vx = (u - activeRegion.minX()) / std::max(activeRegion.width, kMinimumRegionSize);
@@ -18,7 +18,7 @@ Point CoordinateMapper::mapToScreen(Point normalizedPoint, std::optional<Point> 
     vy = (vy - 0.5) * overscanGain + 0.5;
     vx = std::clamp(vx, 0.0, 1.0);
     vy = std::clamp(vy, 0.0, 1.0);
-    const Point mapped{screenFrame.minX() + screenFrame.width * vx, screenFrame.minY() + screenFrame.height * vy};
+    const ScreenPoint mapped{screenFrame.minX() + screenFrame.width * vx, screenFrame.minY() + screenFrame.height * vy};
     if (previousPoint) {
         const double distance = std::hypot(mapped.x - previousPoint->x, mapped.y - previousPoint->y);
         if (distance < screenFrame.width * deadZoneRadius) return *previousPoint;

@@ -22,8 +22,8 @@ struct CoordinateMapper {
 
     /// `normalizedPoint`: origin bottom left, not mirrored. `screenFrame` and the result are
     /// global display coordinates (origin top left).
-    Point mapToScreen(Point normalizedPoint, std::optional<Point> previousPoint, const Rect& screenFrame,
-                      double sensitivity) const;
+    ScreenPoint mapToScreen(NormalizedPoint normalizedPoint, std::optional<ScreenPoint> previousPoint,
+                            const Rect& screenFrame, double sensitivity) const;
 };
 
 }  // namespace vanto

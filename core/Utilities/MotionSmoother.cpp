@@ -28,7 +28,7 @@ double MotionSmoother::filterAxis(double value, double dt, LowPassFilter& valueF
     return valueFilter.filter(value, smoothingFactor(cutoff, dt));
 }
 
-Point MotionSmoother::filter(Point point, double timestamp) {
+ScreenPoint MotionSmoother::filter(ScreenPoint point, double timestamp) {
     std::lock_guard guard(lock_);
     if (!lastTimestamp_) {
         lastTimestamp_ = timestamp;

@@ -16,7 +16,7 @@ public:
 
     /// Smooths `point` taken at `timestamp` seconds. The first sample after creation or a
     /// reset passes through unchanged.
-    Point filter(Point point, double timestamp);
+    ScreenPoint filter(ScreenPoint point, double timestamp);
 
     /// Empties the memories; keeps the parameters. Callable from any thread.
     void reset();

@@ -10,7 +10,7 @@ namespace vanto {
 
 namespace {
 
-Point clampedToFrame(Point point, const Rect& frame) {
+ScreenPoint clampedToFrame(ScreenPoint point, const Rect& frame) {
     return {std::clamp(point.x, frame.minX(), std::max(frame.minX(), frame.maxX() - 1)),
             std::clamp(point.y, frame.minY(), std::max(frame.minY(), frame.maxY() - 1))};
 }
@@ -19,15 +19,16 @@ Point clampedToFrame(Point point, const Rect& frame) {
 
 TrackpadMotionController::TrackpadMotionController(double deadZoneRadius) : deadZoneRadius_(deadZoneRadius) {}
 
-Point TrackpadMotionController::update(Point normalizedPoint, double sensitivity, const Rect& screenFrame,
-                                       bool isAdaptive, double pinchRatio, bool isPinching, bool isDragging) {
+ScreenPoint TrackpadMotionController::update(NormalizedPoint normalizedPoint, double sensitivity,
+                                             const Rect& screenFrame, bool isAdaptive, double pinchRatio,
+                                             bool isPinching, bool isDragging) {
     std::lock_guard guard(lock_);
     // The real cursor is read only to start the own position, not on every frame.
-    Point current;
+    ScreenPoint current;
     if (internalScreenPosition_) {
         current = *internalScreenPosition_;
     } else {
-        Point cursor = CursorController::shared().currentQuartzCursorPosition();
+        ScreenPoint cursor = CursorController::shared().currentQuartzCursorPosition();
         if (cursor.x <= 1 && cursor.y <= 1) cursor = {screenFrame.midX(), screenFrame.midY()};
         current = clampedToFrame(cursor, screenFrame);
     }
@@ -59,12 +60,12 @@ Point TrackpadMotionController::update(Point normalizedPoint, double sensitivity
         dx *= gain;
         dy *= gain;
     }
-    const Point next = clampedToFrame({current.x + dx, current.y + dy}, screenFrame);
+    const ScreenPoint next = clampedToFrame({current.x + dx, current.y + dy}, screenFrame);
     internalScreenPosition_ = next;
     return next;
 }
 
-void TrackpadMotionController::resetReference(std::optional<Point> normalizedPoint) {
+void TrackpadMotionController::resetReference(std::optional<NormalizedPoint> normalizedPoint) {
     std::lock_guard guard(lock_);
     previousNormalizedPoint_ = normalizedPoint;
     internalScreenPosition_ = CursorController::shared().currentQuartzCursorPosition();

@@ -22,11 +22,11 @@ public:
     explicit TrackpadMotionController(double deadZoneRadius);
 
     /// The new cursor position for the fingertip `normalizedPoint` (origin bottom left, not mirrored).
-    Point update(Point normalizedPoint, double sensitivity, const Rect& screenFrame, bool isAdaptive,
-                 double pinchRatio, bool isPinching, bool isDragging);
+    ScreenPoint update(NormalizedPoint normalizedPoint, double sensitivity, const Rect& screenFrame,
+                       bool isAdaptive, double pinchRatio, bool isPinching, bool isDragging);
 
     /// Re-anchors: the reference becomes `normalizedPoint` and the own position the real cursor's.
-    void resetReference(std::optional<Point> normalizedPoint);
+    void resetReference(std::optional<NormalizedPoint> normalizedPoint);
 
     /// Forgets the reference and the own position.
     void reset();
@@ -35,8 +35,8 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::optional<Point> previousNormalizedPoint_;
-    std::optional<Point> internalScreenPosition_;
+    std::optional<NormalizedPoint> previousNormalizedPoint_;
+    std::optional<ScreenPoint> internalScreenPosition_;
     const double deadZoneRadius_;
 };
 

@@ -38,7 +38,7 @@ SyntheticHand& SyntheticHand::at(double wristX, double wristY) {
 }
 
 SyntheticHand& SyntheticHand::indexTipAt(double x, double y) {
-    const Point tip = SyntheticHand(*this).at(0, 0).indexTip();
+    const NormalizedPoint tip = SyntheticHand(*this).at(0, 0).indexTip();
     return at(x - tip.x, y - tip.y);
 }
 
@@ -92,22 +92,22 @@ SyntheticHand& SyntheticHand::chirality(HandChirality value) {
     return *this;
 }
 
-Point SyntheticHand::place(double ux, double uy) const {
+NormalizedPoint SyntheticHand::place(double ux, double uy) const {
     const double c = std::cos(rotation_);
     const double s = std::sin(rotation_);
     return {wrist_.x + palmScale_ * (ux * c - uy * s), wrist_.y + palmScale_ * (ux * s + uy * c)};
 }
 
-Point SyntheticHand::indexTip() const {
+NormalizedPoint SyntheticHand::indexTip() const {
     const auto joint = build()[HandJointName::indexTip];
-    return joint ? Point{joint->x, joint->y} : Point{};
+    return joint ? NormalizedPoint{joint->x, joint->y} : NormalizedPoint{};
 }
 
 HandSkeleton SyntheticHand::build() const {
     HandSkeleton skeleton;
     skeleton.chirality = chirality_;
     auto put = [&](HandJointName name, double ux, double uy) {
-        const Point p = place(ux, uy);
+        const NormalizedPoint p = place(ux, uy);
         skeleton.joints.insert(HandJoint{name, p.x, p.y, confidence_});
     };
 

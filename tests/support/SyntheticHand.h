@@ -57,13 +57,13 @@ public:
     HandPoseResult result(double timestamp) const;
 
     /// Where the index fingertip of the built hand lies.
-    Point indexTip() const;
+    NormalizedPoint indexTip() const;
 
 private:
-    Point place(double ux, double uy) const;  // hand-local units (palm scales) -> image
+    NormalizedPoint place(double ux, double uy) const;  // hand-local units (palm scales) -> image
 
     std::set<Finger> extended_;
-    Point wrist_{0.5, 0.3};
+    NormalizedPoint wrist_{0.5, 0.3};
     double palmScale_ = 0.15;
     double rotation_ = 0;
     std::optional<double> thumbIndexRatio_;

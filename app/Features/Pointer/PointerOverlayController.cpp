@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <QBitmap>
 #include <QRegion>
+#include <QWindow>
 
 #include "Features/Pointer/PointerOverlayView.h"
 #include "Features/Pointer/PointerViewModel.h"
@@ -30,7 +32,21 @@ PointerOverlayController& PointerOverlayController::shared() {
     return *controller;
 }
 
-PointerOverlayController::PointerOverlayController() : model_(std::make_unique<PointerViewModel>()) {
+namespace {
+
+bool windowShowsTranslucency(QWidget& panel) {
+    Display* display = x11::applicationDisplay();
+    if (!display) return true;  // Wayland always composites
+    const QWindow* window = panel.windowHandle();
+    return x11::hasCompositor(display) && window && window->format().hasAlpha();
+}
+
+}  // namespace
+
+PointerOverlayController::PointerOverlayController(GeometryProvider geometry, TranslucencyProbe translucency)
+    : geometry_(geometry ? std::move(geometry) : GeometryProvider(&DesktopGeometry::current)),
+      translucency_(translucency ? std::move(translucency) : TranslucencyProbe(&windowShowsTranslucency)),
+      model_(std::make_unique<PointerViewModel>()) {
     setUpPanel();
 }
 
@@ -49,29 +65,35 @@ void PointerOverlayController::setUpPanel() {
     panel_->move(0, 0);
     hostingView_ = new PointerOverlayContainerView(*model_, panel_.get());
     hostingView_->setGeometry(panel_->rect());
-    compositing_ = x11::hasCompositor(x11::applicationDisplay());
-    if (!compositing_) {
-        // Without a compositor translucent pixels are not blended: cut the window to the pointer.
-        connect(model_.get(), &PointerViewModel::settingsChanged, this, &PointerOverlayController::updateShape);
-        connect(model_.get(), &PointerViewModel::rippleChanged, this, &PointerOverlayController::updateShape);
-        connect(model_.get(), &PointerViewModel::isPinchedChanged, this, &PointerOverlayController::updateShape);
-        updateShape();
-    }
+    // While the pointer is drawn solid, the window's shape follows everything that changes it.
+    PointerOverlayView& view = hostingView_->pointerView();
+    const auto reshape = [this] {
+        if (solid_) updateShape();
+    };
+    connect(model_.get(), &PointerViewModel::settingsChanged, this, reshape);
+    connect(model_.get(), &PointerViewModel::rippleChanged, this, reshape);
+    connect(&view.pinchAnimation(), &QVariantAnimation::valueChanged, this, reshape);
+    chooseRendering();
+}
+
+void PointerOverlayController::chooseRendering() {
+    panel_->winId();  // the native window, whose format tells whether it has an alpha channel
+    solid_ = !translucency_(*panel_);
+    hostingView_->pointerView().setRendering(solid_ ? PointerOverlayView::Rendering::solid
+                                                    : PointerOverlayView::Rendering::translucent);
+    if (solid_) updateShape();
+    else panel_->clearMask();
 }
 
 void PointerOverlayController::updateShape() {
-    const PointerSettings& settings = model_->settings();
-    double diameter = settings.size * 1.4 + 12;  // the widest figure, the halo, with its blur
-    if (settings.showClickRipple && model_->rippleOpacity() > 0) {
-        diameter = std::max(diameter, settings.size * model_->rippleScale() + 4);
-    }
-    diameter = std::min<double>(diameter, kPanelSidePixels);
-    const int side = static_cast<int>(std::ceil(diameter));
-    const int origin = (kPanelSidePixels - side) / 2;
-    panel_->setMask(QRegion(origin, origin, side, side, QRegion::Ellipse));
+    // The window is cut to exactly the pixels of the solid drawing.
+    PointerOverlayView& view = hostingView_->pointerView();
+    QRegion shape(QBitmap::fromImage(view.solidFigure().createAlphaMask(Qt::ThresholdAlphaDither)));
+    shape.translate(view.mapTo(panel_.get(), QPoint(0, 0)));
+    panel_->setMask(shape);
 }
 
-void PointerOverlayController::update(Point cursorPoint, const RecognizedGestureState& gesture,
+void PointerOverlayController::update(ScreenPoint cursorPoint, const RecognizedGestureState& gesture,
                                       const PointerSettings& settings, bool isTrackingActive) {
     if (!settings.isEnabled || !isTrackingActive) {
         hide();
@@ -83,9 +105,11 @@ void PointerOverlayController::update(Point cursorPoint, const RecognizedGesture
                          is<gesture::Zooming>(gesture));
     if (is<gesture::LeftClicked>(gesture)) model_->triggerRipple();
     if (!panel_) return;
+    const QPointF centre = geometry_().toGlobal(cursorPoint);
     const int half = kPanelSidePixels / 2;
-    panel_->move(static_cast<int>(std::lround(cursorPoint.x)) - half, static_cast<int>(std::lround(cursorPoint.y)) - half);
+    panel_->move(qRound(centre.x()) - half, qRound(centre.y()) - half);
     if (!panel_->isVisible()) {
+        chooseRendering();  // a compositor may have started or stopped since
         panel_->show();
         if (Display* display = x11::applicationDisplay()) x11::clearInputShape(display, panel_->winId());
     }

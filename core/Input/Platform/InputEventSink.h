@@ -21,7 +21,7 @@ public:
     virtual std::string name() const = 0;
 
     /// Moves the cursor to `location` at once (a warp, no event of its own).
-    virtual void warpCursor(Point location) = 0;
+    virtual void warpCursor(ScreenPoint location) = 0;
 
     /// Posts one mouse event; false when the event could not be created (nothing was posted).
     virtual bool postMouseEvent(const MouseEvent& event) = 0;
@@ -36,7 +36,7 @@ public:
     virtual void postKeyEvent(const KeyEvent& event) = 0;
 
     /// The cursor position in global display coordinates; none when it cannot be read.
-    virtual std::optional<Point> cursorPosition() = 0;
+    virtual std::optional<ScreenPoint> cursorPosition() = 0;
 
     /// The bounds of the main display in global display coordinates (origin 0, 0).
     virtual Rect mainDisplayBounds() = 0;
@@ -86,12 +86,12 @@ public:
     static constexpr Rect kFallbackDisplayBounds{0, 0, 1440, 900};
 
     std::string name() const override { return "none"; }
-    void warpCursor(Point) override {}
+    void warpCursor(ScreenPoint) override {}
     bool postMouseEvent(const MouseEvent&) override { return true; }
     bool postScrollWheelEvent(const ScrollWheelEvent&) override { return true; }
     bool canCreateKeyEvent(std::uint16_t) override { return true; }
     void postKeyEvent(const KeyEvent&) override {}
-    std::optional<Point> cursorPosition() override { return std::nullopt; }
+    std::optional<ScreenPoint> cursorPosition() override { return std::nullopt; }
     Rect mainDisplayBounds() override { return kFallbackDisplayBounds; }
     void releaseAll() override {}
 };

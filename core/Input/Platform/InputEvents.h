@@ -23,7 +23,7 @@ enum class MouseButton : int { left = 0, right = 1 };
 /// (points, origin at the top left of the main display).
 struct MouseEvent {
     MouseEventType type = MouseEventType::mouseMoved;
-    Point location;
+    ScreenPoint location;
     MouseButton button = MouseButton::left;
     std::int64_t clickState = 0;  ///< 0 for moves; 1, 2, ... for presses and releases
     friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
@@ -39,7 +39,7 @@ struct ScrollWheelEvent {
     std::int32_t wheel1 = 0;
     std::int32_t wheel2 = 0;
     std::int32_t wheel3 = 0;
-    std::optional<Point> location;     ///< where the event lands; the cursor position when absent
+    std::optional<ScreenPoint> location;  ///< where the event lands; the cursor position when absent
     std::optional<std::uint64_t> flags;  ///< replaces the modifier flags when present
     bool isContinuous = false;
     friend bool operator==(const ScrollWheelEvent&, const ScrollWheelEvent&) = default;

@@ -175,7 +175,7 @@ WheelAccumulator::Steps WheelAccumulator::add(double pixels, double nowSeconds) 
     return steps;
 }
 
-bool ClickRunFilter::admitPress(std::int64_t clickState, Point location, double nowSeconds) {
+bool ClickRunFilter::admitPress(std::int64_t clickState, ScreenPoint location, double nowSeconds) {
     const bool continuesRun = lastPressTime_ && nowSeconds - *lastPressTime_ < kMultiClickSeconds &&
                               std::hypot(location.x - lastPressLocation_.x, location.y - lastPressLocation_.y) <
                                   kMultiClickDistancePoints;

@@ -85,13 +85,13 @@ public:
     static constexpr double kMultiClickSeconds = 0.4;
     static constexpr double kMultiClickDistancePoints = 8.0;
 
-    bool admitPress(std::int64_t clickState, Point location, double nowSeconds);
+    bool admitPress(std::int64_t clickState, ScreenPoint location, double nowSeconds);
     bool admitRelease(std::int64_t clickState);
 
 private:
     int runPresses_ = 0;
     std::optional<double> lastPressTime_;
-    Point lastPressLocation_;
+    ScreenPoint lastPressLocation_;
     bool pressHeldBack_ = false;
 };
 

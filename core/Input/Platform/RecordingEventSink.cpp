@@ -2,7 +2,8 @@
 
 namespace vanto {
 
-RecordingEventSink::RecordingEventSink() : cursor_(Point{kDefaultDisplayBounds.midX(), kDefaultDisplayBounds.midY()}) {}
+RecordingEventSink::RecordingEventSink()
+    : cursor_(ScreenPoint{kDefaultDisplayBounds.midX(), kDefaultDisplayBounds.midY()}) {}
 
 void RecordingEventSink::append(RecordedInput entry) {
     std::function<void(const RecordedInput&)> observer;
@@ -34,7 +35,7 @@ void RecordingEventSink::append(RecordedInput entry) {
     if (observer) observer(entry);
 }
 
-void RecordingEventSink::warpCursor(Point location) { append({RecordedWarp{location}}); }
+void RecordingEventSink::warpCursor(ScreenPoint location) { append({RecordedWarp{location}}); }
 
 bool RecordingEventSink::postMouseEvent(const MouseEvent& event) {
     {
@@ -61,7 +62,7 @@ bool RecordingEventSink::canCreateKeyEvent(std::uint16_t keyCode) {
 
 void RecordingEventSink::postKeyEvent(const KeyEvent& event) { append({event}); }
 
-std::optional<Point> RecordingEventSink::cursorPosition() {
+std::optional<ScreenPoint> RecordingEventSink::cursorPosition() {
     std::lock_guard guard(mutex_);
     return cursor_;
 }
@@ -80,7 +81,7 @@ void RecordingEventSink::releaseAll() {
     modifierFlags_ = 0;
 }
 
-void RecordingEventSink::setCursorPosition(std::optional<Point> position) {
+void RecordingEventSink::setCursorPosition(std::optional<ScreenPoint> position) {
     std::lock_guard guard(mutex_);
     cursor_ = position;
 }
@@ -130,8 +131,8 @@ std::vector<MouseEvent> RecordingEventSink::mouseEvents() const { return entries
 std::vector<ScrollWheelEvent> RecordingEventSink::scrollEvents() const { return entriesOf<ScrollWheelEvent>(record()); }
 std::vector<KeyEvent> RecordingEventSink::keyEvents() const { return entriesOf<KeyEvent>(record()); }
 
-std::vector<Point> RecordingEventSink::warps() const {
-    std::vector<Point> result;
+std::vector<ScreenPoint> RecordingEventSink::warps() const {
+    std::vector<ScreenPoint> result;
     for (const auto& warp : entriesOf<RecordedWarp>(record())) result.push_back(warp.location);
     return result;
 }

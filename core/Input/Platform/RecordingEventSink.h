@@ -14,7 +14,7 @@ namespace vanto {
 
 /// A cursor warp as recorded.
 struct RecordedWarp {
-    Point location;
+    ScreenPoint location;
     friend bool operator==(const RecordedWarp&, const RecordedWarp&) = default;
 };
 
@@ -46,18 +46,18 @@ public:
     RecordingEventSink();
 
     std::string name() const override { return "recording"; }
-    void warpCursor(Point location) override;
+    void warpCursor(ScreenPoint location) override;
     bool postMouseEvent(const MouseEvent& event) override;
     bool postScrollWheelEvent(const ScrollWheelEvent& event) override;
     bool canCreateKeyEvent(std::uint16_t keyCode) override;
     void postKeyEvent(const KeyEvent& event) override;
-    std::optional<Point> cursorPosition() override;
+    std::optional<ScreenPoint> cursorPosition() override;
     Rect mainDisplayBounds() override;
     void pause(double seconds) override;
     void releaseAll() override;
 
     // --- configuration ---
-    void setCursorPosition(std::optional<Point> position);  ///< none: unreadable
+    void setCursorPosition(std::optional<ScreenPoint> position);  ///< none: unreadable
     void setDisplayBounds(Rect bounds);
     void setCursorFollowsEvents(bool follows);            ///< default true
     void setEventCreationFails(bool fails);               ///< mouse and scroll events
@@ -70,7 +70,7 @@ public:
     std::vector<MouseEvent> mouseEvents() const;
     std::vector<ScrollWheelEvent> scrollEvents() const;
     std::vector<KeyEvent> keyEvents() const;
-    std::vector<Point> warps() const;
+    std::vector<ScreenPoint> warps() const;
     /// Only the events (no warps and no pauses).
     std::vector<RecordedInput> events() const;
     void clear();
@@ -88,7 +88,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<RecordedInput> record_;
     std::map<std::thread::id, double> clocksMs_;
-    std::optional<Point> cursor_;
+    std::optional<ScreenPoint> cursor_;
     Rect bounds_ = kDefaultDisplayBounds;
     bool cursorFollowsEvents_ = true;
     bool eventCreationFails_ = false;

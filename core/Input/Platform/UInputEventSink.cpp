@@ -34,7 +34,7 @@ void sync(EvdevEvent::Device device, std::vector<EvdevEvent>& out) { out.push_ba
 
 UInputTranslator::UInputTranslator(Rect displayBounds) : bounds_(displayBounds) {}
 
-std::vector<EvdevEvent> UInputTranslator::warp(Point location) const {
+std::vector<EvdevEvent> UInputTranslator::warp(ScreenPoint location) const {
     auto axis = [](double value, double size) {
         const double maximum = std::max(size - 1, 0.0);
         return static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, maximum)));
@@ -220,7 +220,7 @@ void UInputEventSink::write(const std::vector<EvdevEvent>& events) {
     }
 }
 
-void UInputEventSink::warpCursor(Point location) {
+void UInputEventSink::warpCursor(ScreenPoint location) {
     std::lock_guard guard(mutex_);
     write(translator_.warp(location));
 }

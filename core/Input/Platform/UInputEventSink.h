@@ -30,7 +30,7 @@ public:
     explicit UInputTranslator(Rect displayBounds);
 
     const Rect& displayBounds() const { return bounds_; }
-    std::vector<EvdevEvent> warp(Point location) const;
+    std::vector<EvdevEvent> warp(ScreenPoint location) const;
     std::vector<EvdevEvent> mouse(const MouseEvent& event, double nowSeconds);
     std::vector<EvdevEvent> scroll(const ScrollWheelEvent& event, double nowSeconds);
     std::vector<EvdevEvent> key(const KeyEvent& event);
@@ -63,12 +63,12 @@ public:
     ~UInputEventSink() override;
 
     std::string name() const override { return "uinput"; }
-    void warpCursor(Point location) override;
+    void warpCursor(ScreenPoint location) override;
     bool postMouseEvent(const MouseEvent& event) override;
     bool postScrollWheelEvent(const ScrollWheelEvent& event) override;
     bool canCreateKeyEvent(std::uint16_t keyCode) override;
     void postKeyEvent(const KeyEvent& event) override;
-    std::optional<Point> cursorPosition() override { return std::nullopt; }
+    std::optional<ScreenPoint> cursorPosition() override { return std::nullopt; }
     Rect mainDisplayBounds() override;
     void releaseAll() override;
 

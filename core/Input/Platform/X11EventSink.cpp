@@ -138,7 +138,7 @@ X11EventSink::~X11EventSink() {
     closeDisplay(display_);
 }
 
-void X11EventSink::moveTo(Point global) {
+void X11EventSink::moveTo(ScreenPoint global) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), static_cast<int>(std::lround(global.x + origin_.x)),
                          static_cast<int>(std::lround(global.y + origin_.y)), CurrentTime);
 }
@@ -164,7 +164,7 @@ void X11EventSink::setKey(int evdevKey, bool down) {
     else keysDown_.erase(evdevKey);
 }
 
-void X11EventSink::warpCursor(Point location) {
+void X11EventSink::warpCursor(ScreenPoint location) {
     std::lock_guard guard(mutex_);
     moveTo(location);
     XFlush(display_);
@@ -280,7 +280,7 @@ void X11EventSink::postKeyEvent(const KeyEvent& event) {
     XFlush(display_);
 }
 
-std::optional<Point> X11EventSink::cursorPosition() {
+std::optional<ScreenPoint> X11EventSink::cursorPosition() {
     std::lock_guard guard(mutex_);
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
@@ -289,7 +289,7 @@ std::optional<Point> X11EventSink::cursorPosition() {
                        &mask)) {
         return std::nullopt;  // the pointer is on another screen
     }
-    return Point{rootX - origin_.x, rootY - origin_.y};
+    return ScreenPoint{rootX - origin_.x, rootY - origin_.y};
 }
 
 Rect X11EventSink::mainDisplayBounds() {

@@ -33,12 +33,12 @@ public:
     ~X11EventSink() override;
 
     std::string name() const override { return "x11"; }
-    void warpCursor(Point location) override;
+    void warpCursor(ScreenPoint location) override;
     bool postMouseEvent(const MouseEvent& event) override;
     bool postScrollWheelEvent(const ScrollWheelEvent& event) override;
     bool canCreateKeyEvent(std::uint16_t keyCode) override;
     void postKeyEvent(const KeyEvent& event) override;
-    std::optional<Point> cursorPosition() override;
+    std::optional<ScreenPoint> cursorPosition() override;
     Rect mainDisplayBounds() override;
     void releaseAll() override;
 
@@ -52,7 +52,7 @@ private:
     explicit X11EventSink(Display* display);
 
     // Everything below runs with `mutex_` held.
-    void moveTo(Point global);
+    void moveTo(ScreenPoint global);
     void setButton(unsigned button, bool down);
     void clickWheel(unsigned button, int count);
     void setKey(int evdevKey, bool down);

@@ -90,7 +90,7 @@ struct FakeEngine {
     RecognizedGestureState state;
     std::vector<bool> recognizedTrackingFlags;  // settings.isTrackingEnabled && !isPaused per recognise call
     struct PointerUpdate {
-        Point point;
+        ScreenPoint point;
         bool isTrackingActive;
     };
     std::vector<PointerUpdate> pointerUpdates;
@@ -159,7 +159,8 @@ struct FakeEngine {
             finishWaits.push_back(seconds);
         };
         if (terminationWait) s.terminationWaitSeconds = *terminationWait;
-        s.updatePointer = [this](Point point, const RecognizedGestureState&, const PointerSettings&, bool active) {
+        s.updatePointer = [this](ScreenPoint point, const RecognizedGestureState&, const PointerSettings&,
+                                 bool active) {
             record("updatePointer");
             pointerUpdates.push_back({point, active});
         };
@@ -520,14 +521,14 @@ TEST_F(AppLifecycleManagerTests, FramesAfterAStopPublishNothing) {
 
 TEST_F(AppLifecycleManagerTests, PointerUpdateQueuedBeforeAPauseDoesNotShowThePanel) {
     auto& manager = makeTracking();
-    engine_.cursorHandler(Point{300, 200}, gesture::Pointing{{0.5, 0.5}});
+    engine_.cursorHandler(ScreenPoint{300, 200}, gesture::Pointing{{0.5, 0.5}});
     QCoreApplication::sendPostedEvents();
-    engine_.cursorHandler(Point{310, 200}, gesture::Pointing{{0.5, 0.5}});  // queued before the pause
+    engine_.cursorHandler(ScreenPoint{310, 200}, gesture::Pointing{{0.5, 0.5}});  // queued before the pause
     manager.togglePause();
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(engine_.pointerUpdates.size(), 2u);
     EXPECT_TRUE(engine_.pointerUpdates[0].isTrackingActive);
-    EXPECT_EQ(engine_.pointerUpdates[0].point, (Point{300, 200}));
+    EXPECT_EQ(engine_.pointerUpdates[0].point, (ScreenPoint{300, 200}));
     EXPECT_FALSE(engine_.pointerUpdates[1].isTrackingActive);
 }
 

@@ -11,7 +11,7 @@ using testing::SyntheticHand;
 
 SyntheticHand pointingAt(double x, double y) {
     SyntheticHand hand = SyntheticHand().pointing();
-    const Point tip = SyntheticHand(hand).at(0, 0).indexTip();
+    const NormalizedPoint tip = SyntheticHand(hand).at(0, 0).indexTip();
     return hand.at(x - tip.x, y - tip.y);
 }
 
@@ -29,7 +29,7 @@ protected:
         scope_.reset();
     }
 
-    Point pointer() { return sink_->cursorPosition().value_or(Point{-1, -1}); }
+    ScreenPoint pointer() { return sink_->cursorPosition().value_or(ScreenPoint{-1, -1}); }
 
     /// Waits until the pointer rests where `near` says, for a few frames in a row.
     template <typename Near>
@@ -52,7 +52,7 @@ TEST_F(TrackingEndToEndX11Tests, ReplayedHandMovesTheRealPointer) {
     const Rect display = CursorController::shared().primaryDisplayFrame();
 
     // Direct pointing: the fingertip in the middle of the picture is the middle of the screen.
-    ASSERT_TRUE(pointerSettles([&](Point p) {
+    ASSERT_TRUE(pointerSettles([&](ScreenPoint p) {
         return std::abs(p.x - display.midX()) < 3 && std::abs(p.y - display.midY()) < 3;
     })) << pointer().x << "," << pointer().y;
     EXPECT_TRUE(is<gesture::Pointing>(manager.activeGesture()));
@@ -61,19 +61,19 @@ TEST_F(TrackingEndToEndX11Tests, ReplayedHandMovesTheRealPointer) {
 
     // The picture is mirrored: the hand moving to the picture's left moves the pointer right.
     detector_->show(pointingAt(0.35, 0.5).build());
-    ASSERT_TRUE(pointerSettles([&](Point p) { return p.x > display.midX() + 200; })) << pointer().x;
+    ASSERT_TRUE(pointerSettles([&](ScreenPoint p) { return p.x > display.midX() + 200; })) << pointer().x;
 
     // Paused: the hand still shows, the pointer stays.
     manager.togglePause();
     waitForFrames(2);
-    const Point paused = pointer();
+    const ScreenPoint paused = pointer();
     detector_->show(pointingAt(0.6, 0.5).build());
     waitForFrames(5);
     EXPECT_EQ(manager.trackingState(), TrackingState::paused);
     EXPECT_EQ(pointer(), paused);
 
     manager.togglePause();
-    EXPECT_TRUE(pointerSettles([&](Point p) { return p.x < display.midX() - 100; })) << pointer().x;
+    EXPECT_TRUE(pointerSettles([&](ScreenPoint p) { return p.x < display.midX() - 100; })) << pointer().x;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "MenuBar/MenuBarController.h"
 #include "app/ShellTestSupport.h"
 
+#include "app/X11TestSupport.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -240,12 +242,7 @@ TEST_F(ShellX11Tests, PointerPanelFollowsTheCursorAndLetsClicksThrough) {
 TEST_F(ShellX11Tests, TheTrayGlyphIsDrawnForTheTraysPanel) {
     // A system tray of the test's own: a dark strip owning the tray selection of the screen.
     Display* display = other_.display();
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = 0x303030;
-    const Window tray = XCreateWindow(display, DefaultRootWindow(display), 0, 1040, 400, 40, 0, CopyFromParent,
-                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display, tray);
+    const Window tray = testing::createPlainWindow(display, 0, 1040, 400, 40, 0x303030);
     XSetSelectionOwner(display, other_.atom("_NET_SYSTEM_TRAY_S0"), tray, CurrentTime);
     XSync(display, False);
 

@@ -51,7 +51,7 @@ protected:
     GestureRecognizerTests() {
         settings_.isTrackingEnabled = true;
         settings_.isAdaptiveAcceleration = false;
-        recognizer_.setOnCursorUpdate([this](Point point, const RecognizedGestureState& state) {
+        recognizer_.setOnCursorUpdate([this](ScreenPoint point, const RecognizedGestureState& state) {
             callbacks_.emplace_back(point, state);
         });
     }
@@ -103,15 +103,15 @@ protected:
     GestureRecognizer recognizer_;
     VantoSettings settings_;
     Rect display_ = RecordingEventSink::kDefaultDisplayBounds;
-    std::vector<std::pair<Point, RecognizedGestureState>> callbacks_;
+    std::vector<std::pair<ScreenPoint, RecognizedGestureState>> callbacks_;
 };
 
 TEST_F(GestureRecognizerTests, TrackpadPointingStartsWithoutAJumpThenFollowsTheGain) {
-    input_->setCursorPosition(Point{300, 200});
+    input_->setCursorPosition(ScreenPoint{300, 200});
     run(FrameSequence().hold(pointer(0.5, 0.5), 1).hold(pointer(0.51, 0.52), 1));
     const auto moves = input_->mouseEvents();
     ASSERT_EQ(mouseTypes(moves, true), (std::vector{Type::mouseMoved, Type::mouseMoved}));
-    EXPECT_EQ(moves[0].location, (Point{300, 200}));
+    EXPECT_EQ(moves[0].location, (ScreenPoint{300, 200}));
     // Finger to the image's right and up: the cursor goes left (the picture is not mirrored) and up.
     const double gain = settings_.cursorSensitivity * TrackpadMotionController::kBaseGain;
     EXPECT_NEAR(moves[1].location.x, 300 + 1440 * 0.01 * gain, 1e-6);
@@ -140,7 +140,7 @@ TEST_F(GestureRecognizerTests, DirectPointingMapsTheActiveRegionAndSmooths) {
 TEST_F(GestureRecognizerTests, PinchClickLandsWhereTheModeSays) {
     struct Case {
         TrackingMode mode;
-        Point expected;
+        ScreenPoint expected;
     };
     // The cursor is moved elsewhere (by the user's mouse) before the pinch.
     double start = 10;
@@ -151,7 +151,7 @@ TEST_F(GestureRecognizerTests, PinchClickLandsWhereTheModeSays) {
         input_->clear();
         callbacks_.clear();
         run(FrameSequence(start).hold(pointer(), 3));
-        input_->setCursorPosition(Point{100, 100});
+        input_->setCursorPosition(ScreenPoint{100, 100});
         run(FrameSequence(start + 1).hold(pinch(), 3).hold(pointer(), 1));
         start += 10;
         const auto clicks = input_->mouseEvents();
@@ -204,12 +204,12 @@ TEST_F(GestureRecognizerTests, HeldRightClickClicksOncePerHold) {
 }
 
 TEST_F(GestureRecognizerTests, ScrollAndZoomPostWheelEvents) {
-    input_->setCursorPosition(Point{400, 300});
+    input_->setCursorPosition(ScreenPoint{400, 300});
     run(FrameSequence().hold(twoFingers(), 1).move(twoFingers(), 0, 0.05, 5));
     const auto scrolls = input_->scrollEvents();
     ASSERT_EQ(scrolls.size(), 5u);
     for (const auto& s : scrolls) EXPECT_NE(s.wheel1, 0);
-    EXPECT_EQ(callbacks_.back().first, (Point{400, 300}));
+    EXPECT_EQ(callbacks_.back().first, (ScreenPoint{400, 300}));
     EXPECT_TRUE(is<gesture::Scrolling>(callbacks_.back().second));
 
     input_->clear();
@@ -217,11 +217,11 @@ TEST_F(GestureRecognizerTests, ScrollAndZoomPostWheelEvents) {
     const auto zooms = input_->scrollEvents();
     ASSERT_EQ(zooms.size(), 2u);
     for (const auto& z : zooms) {
-        EXPECT_EQ(z.location, std::optional(Point{400, 300}));
+        EXPECT_EQ(z.location, std::optional(ScreenPoint{400, 300}));
         ASSERT_TRUE(z.flags);
         EXPECT_TRUE(*z.flags & event_flags::kControl);
     }
-    EXPECT_EQ(callbacks_.back().first, (Point{400, 300}));
+    EXPECT_EQ(callbacks_.back().first, (ScreenPoint{400, 300}));
 }
 
 TEST_F(GestureRecognizerTests, SwipesFollowTheBindings) {
@@ -269,7 +269,8 @@ TEST_F(GestureRecognizerTests, SwipesFollowTheBindings) {
         input_->clear();
         switcherToggles = 0;
         std::vector<RecognizedGestureState> callbackStates;
-        recognizer.setOnCursorUpdate([&](Point, const RecognizedGestureState& s) { callbackStates.push_back(s); });
+        recognizer.setOnCursorUpdate(
+            [&](ScreenPoint, const RecognizedGestureState& s) { callbackStates.push_back(s); });
         FrameSequence frames;
         frames.hold(c.hand, 4).move(c.hand, c.motion.x, c.motion.y, 8);
         int swipes = 0;

@@ -35,7 +35,7 @@ protected:
         scope_.reset();
     }
 
-    Point run(const FrameSequence& frames) {
+    ScreenPoint run(const FrameSequence& frames) {
         for (const auto& frame : frames.results()) recognizer_.process(frame, settings_, display_);
         MouseEventController::shared().waitUntilIdle();
         return *sink_->cursorPosition();
@@ -52,7 +52,7 @@ TEST_F(GestureRecognizerX11Tests, DirectPointingPutsThePointerOnTheMappedPoint) 
     settings_.trackingMode = TrackingMode::directPointer;
     settings_.cursorSensitivity = 1.0;
     // The active region's centre is the display's centre; a still hand passes the filter unchanged.
-    const Point centre = run(FrameSequence().hold(SyntheticHand().pointing().indexTipAt(0.5, 0.5), 3));
+    const ScreenPoint centre = run(FrameSequence().hold(SyntheticHand().pointing().indexTipAt(0.5, 0.5), 3));
     EXPECT_NEAR(centre.x, display_.midX(), 1.0);
     EXPECT_NEAR(centre.y, display_.midY(), 1.0);
 }
@@ -61,13 +61,13 @@ TEST_F(GestureRecognizerX11Tests, TrackpadMotionAndADragMoveTheRealPointer) {
     sink_->warpCursor({200, 200});
     const SyntheticHand pointer = SyntheticHand().pointing().indexTipAt(0.5, 0.5);
     // First frame: no jump; then 0.02 to the image's left moves the cursor right by the gain.
-    const Point moved = run(FrameSequence().hold(pointer, 1).hold(SyntheticHand(pointer).moved(-0.02, 0), 1));
+    const ScreenPoint moved = run(FrameSequence().hold(pointer, 1).hold(SyntheticHand(pointer).moved(-0.02, 0), 1));
     const double expected = 200 + display_.width * 0.02 * settings_.cursorSensitivity * 1.8;
     EXPECT_NEAR(moved.x, std::round(expected), 1.0);
     EXPECT_NEAR(moved.y, 200, 1.0);
 
     const SyntheticHand pinch = SyntheticHand(pointer).moved(-0.02, 0).thumbIndexPinch(0.1);
-    const Point released = run(FrameSequence(20).hold(pinch, 7).move(pinch, -0.05, 0, 5)
+    const ScreenPoint released = run(FrameSequence(20).hold(pinch, 7).move(pinch, -0.05, 0, 5)
                                    .hold(SyntheticHand(pointer).moved(-0.07, 0), 1));
     EXPECT_GT(released.x, moved.x + 50);
     EXPECT_FALSE(MouseEventController::shared().isLeftButtonHeld());

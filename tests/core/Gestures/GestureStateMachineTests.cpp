@@ -19,7 +19,7 @@ using testing::FrameSequence;
 using testing::runLengths;
 using testing::SyntheticHand;
 
-constexpr Point kCursor{640, 400};
+constexpr ScreenPoint kCursor{640, 400};
 
 SyntheticHand pointer() { return SyntheticHand().pointing().at(0.5, 0.3); }
 SyntheticHand pinch(double ratio = 0.1) { return pointer().thumbIndexPinch(ratio); }
@@ -112,7 +112,7 @@ TEST_F(GestureStateMachineTests, TransitionSequences) {
 }
 
 TEST_F(GestureStateMachineTests, PinchPayloadsUseTheStartPoint) {
-    const Point start = pinch().indexTip();
+    const NormalizedPoint start = pinch().indexTip();
     const auto states = run(FrameSequence().hold(pinch(), 1).move(pinch(), 0.004, 0, 3).hold(pointer(), 1));
     ASSERT_EQ(states.size(), 5u);
     EXPECT_EQ(states[0], RecognizedGestureState(gesture::PinchPending{start, 0}));
@@ -151,10 +151,10 @@ TEST_F(GestureStateMachineTests, ZoomBandAndExit) {
     EXPECT_TRUE(std::holds_alternative<GestureStateMachine::Idle>(machine_.currentState()));
 
     // Without a readable cursor the zoom anchors at (0, 0).
-    GestureStateMachine blind(history_, resolver_, [] { return std::optional<Point>(); });
+    GestureStateMachine blind(history_, resolver_, [] { return std::optional<ScreenPoint>(); });
     const HandSkeleton hand = zoomPose(0.3).build();
     EXPECT_EQ(blind.process(&hand, settings_, 30),
-              RecognizedGestureState(gesture::Zooming{0, Point{0, 0}}));
+              RecognizedGestureState(gesture::Zooming{0, ScreenPoint{0, 0}}));
 }
 
 TEST_F(GestureStateMachineTests, ScrollAccumulatesBelowTheBand) {

@@ -103,7 +103,7 @@ protected:
         return result;
     }
 
-    Point pointer() {
+    ScreenPoint pointer() {
         Window root, child;
         int rootX, rootY, x, y;
         unsigned mask;
@@ -142,7 +142,7 @@ protected:
 TEST_F(X11InputTest, CursorMovesToThePostedPointAndIsReadBack) {
     const Rect frame = CursorController::shared().primaryDisplayFrame();
     EXPECT_EQ(frame, (Rect{0, 0, 1920, 1080}));
-    for (Point target : {Point{123, 456}, Point{1919, 0}, Point{0, 1079}}) {
+    for (ScreenPoint target : {ScreenPoint{123, 456}, ScreenPoint{1919, 0}, ScreenPoint{0, 1079}}) {
         CursorController::shared().moveCursor(target);
         sink_->synchronize();
         EXPECT_EQ(pointer(), target);
@@ -152,13 +152,15 @@ TEST_F(X11InputTest, CursorMovesToThePostedPointAndIsReadBack) {
 
 TEST_F(X11InputTest, AClickThenADoubleClickArriveAsTwoPressesAtTheirPoint) {
     auto& mouse = MouseEventController::shared();
-    mouse.leftClick(Point{200, 150});
-    mouse.doubleClick(Point{200, 150});
-    mouse.rightClick(Point{640, 480});
+    mouse.leftClick(ScreenPoint{200, 150});
+    mouse.doubleClick(ScreenPoint{200, 150});
+    mouse.rightClick(ScreenPoint{640, 480});
     settle();
-    std::vector<std::pair<unsigned, Point>> presses;
-    for (const auto& e : ofType(ButtonPress)) presses.emplace_back(e.xbutton.button, Point{double(e.xbutton.x), double(e.xbutton.y)});
-    const std::vector<std::pair<unsigned, Point>> expected{{1, {200, 150}}, {1, {200, 150}}, {3, {640, 480}}};
+    std::vector<std::pair<unsigned, ScreenPoint>> presses;
+    for (const auto& e : ofType(ButtonPress)) {
+        presses.emplace_back(e.xbutton.button, ScreenPoint{double(e.xbutton.x), double(e.xbutton.y)});
+    }
+    const std::vector<std::pair<unsigned, ScreenPoint>> expected{{1, {200, 150}}, {1, {200, 150}}, {3, {640, 480}}};
     EXPECT_EQ(presses, expected);
     EXPECT_EQ(ofType(ButtonRelease).size(), 3u);
 }
@@ -189,12 +191,12 @@ TEST_F(X11InputTest, ClicksFromTheClickQueueAndMovesFromAnotherThreadArriveInPos
     // before it was queued must arrive before its press, the moves posted after it finished
     // after its release, and its press and release must land on its own point.
     constexpr int kRowLength = 800;
-    const auto streamPoint = [](int i) { return Point{1000.0 + i % kRowLength, 600.0 + i / kRowLength}; };
+    const auto streamPoint = [](int i) { return ScreenPoint{1000.0 + i % kRowLength, 600.0 + i / kRowLength}; };
     const auto streamIndex = [](int x, int y) -> std::optional<int> {
         if (x < 1000 || y < 600) return std::nullopt;
         return (y - 600) * kRowLength + (x - 1000);
     };
-    const auto clickPoint = [](int j) { return Point{200, 100.0 + 10 * j}; };
+    const auto clickPoint = [](int j) { return ScreenPoint{200, 100.0 + 10 * j}; };
     constexpr int kClicks = 12;
 
     std::atomic<int> postedMoves{0};
@@ -219,7 +221,7 @@ TEST_F(X11InputTest, ClicksFromTheClickQueueAndMovesFromAnotherThreadArriveInPos
     // What arrived, in order: stream moves by their index and clicks' presses and releases.
     std::vector<int> moveOrder;                                  // stream indices
     std::vector<std::size_t> moveAt;                             // their positions among the events
-    std::vector<std::tuple<int, std::size_t, Point>> buttons;    // type, position, where
+    std::vector<std::tuple<int, std::size_t, ScreenPoint>> buttons;    // type, position, where
     for (std::size_t k = 0; k < events_.size(); ++k) {
         const XEvent& e = events_[k];
         if (e.type == MotionNotify) {
@@ -228,7 +230,7 @@ TEST_F(X11InputTest, ClicksFromTheClickQueueAndMovesFromAnotherThreadArriveInPos
                 moveAt.push_back(k);
             }
         } else if (e.type == ButtonPress || e.type == ButtonRelease) {
-            buttons.emplace_back(e.type, k, Point{double(e.xbutton.x), double(e.xbutton.y)});
+            buttons.emplace_back(e.type, k, ScreenPoint{double(e.xbutton.x), double(e.xbutton.y)});
         }
     }
     EXPECT_TRUE(std::is_sorted(moveOrder.begin(), moveOrder.end())) << "moves of one thread arrive in their order";
@@ -269,7 +271,7 @@ TEST_F(X11InputTest, TheSinkKeepsOneConnectionWhateverThreadPosts) {
     }
     sink_->synchronize();
     EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(pointer(), (Point{107, 100}));
+    EXPECT_EQ(pointer(), (ScreenPoint{107, 100}));
 
     std::string error;
     auto second = X11EventSink::connect(&error);
@@ -282,7 +284,7 @@ TEST_F(X11InputTest, TheSinkKeepsOneConnectionWhateverThreadPosts) {
 TEST_F(X11InputTest, ScrollBecomesWheelStepsAndZoomHoldsControl) {
     CursorController::shared().moveCursor({500, 500});
     ScrollController::shared().scroll(-0.05, 0, false, 1.0);  // 60 pixels down: one notch
-    ZoomController::shared().zoom(0.1, Point{700, 300}, 1.0);  // 80 units: two notches up
+    ZoomController::shared().zoom(0.1, ScreenPoint{700, 300}, 1.0);  // 80 units: two notches up
     settle();
     std::vector<std::tuple<unsigned, bool, int>> wheel;
     for (const auto& e : ofType(ButtonPress)) {

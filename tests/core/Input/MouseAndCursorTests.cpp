@@ -23,7 +23,7 @@ struct Expected {
 };
 
 // Every mouse event of the record, with its time on its sequence's clock.
-void expectTimeline(const RecordingEventSink& sink, Point at, const std::vector<Expected>& expected) {
+void expectTimeline(const RecordingEventSink& sink, ScreenPoint at, const std::vector<Expected>& expected) {
     std::vector<std::pair<MouseEvent, double>> events;
     for (const auto& entry : sink.record()) {
         if (const auto* mouse = entry.as<MouseEvent>()) events.emplace_back(*mouse, entry.timeMs);
@@ -46,7 +46,7 @@ TEST(CursorController, MoveWarpsThenPostsAMouseMovedEventAndCountsIt) {
     EXPECT_EQ(*record[0].as<RecordedWarp>(), (RecordedWarp{{300, 200}}));
     EXPECT_EQ(*record[1].as<MouseEvent>(), (MouseEvent{MouseEventType::mouseMoved, {300, 200}, MouseButton::left, 0}));
     EXPECT_EQ(eventCount(), 1);
-    EXPECT_EQ(CursorController::shared().lastDispatchedPoint(), (Point{300, 200}));
+    EXPECT_EQ(CursorController::shared().lastDispatchedPoint(), (ScreenPoint{300, 200}));
 
     input->setEventCreationFails(true);  // a move whose event cannot be created is not counted
     CursorController::shared().moveCursor({10, 10});
@@ -57,21 +57,21 @@ TEST(CursorController, UnreadableCursorIsTheLastPostedPositionOrTheDisplayCentre
     RecordingInput input;
     input->setDisplayBounds({0, 0, 1920, 1080});
     input->setCursorPosition(std::nullopt);
-    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (Point{960, 540}));
+    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (ScreenPoint{960, 540}));
     CursorController::shared().moveCursor({5, 7});
-    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (Point{5, 7}));
+    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (ScreenPoint{5, 7}));
     MouseEventController::shared().startDrag({50, 60});
-    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (Point{50, 60}));
-    input->setCursorPosition(Point{1, 2});
-    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (Point{1, 2}));
+    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (ScreenPoint{50, 60}));
+    input->setCursorPosition(ScreenPoint{1, 2});
+    EXPECT_EQ(CursorController::shared().currentQuartzCursorPosition(), (ScreenPoint{1, 2}));
     EXPECT_EQ(CursorController::shared().primaryDisplayFrame(), (Rect{0, 0, 1920, 1080}));
 }
 
 TEST(MouseEventController, ClickSequencesFollowTheirTimelines) {
     using enum MouseEventType;
-    const Point at{400, 300};
+    const ScreenPoint at{400, 300};
     struct Case {
-        void (MouseEventController::*click)(std::optional<Point>);
+        void (MouseEventController::*click)(std::optional<ScreenPoint>);
         std::vector<Expected> timeline;
     };
     const Case cases[] = {
@@ -99,17 +99,17 @@ TEST(MouseEventController, ClickSequencesFollowTheirTimelines) {
 
 TEST(MouseEventController, ClickWithoutPointUsesTheCursorAtTheTimeOfTheCall) {
     RecordingInput input;
-    input->setCursorPosition(Point{11, 22});
+    input->setCursorPosition(ScreenPoint{11, 22});
     MouseEventController::shared().leftClick();
-    input->setCursorPosition(Point{500, 500});
+    input->setCursorPosition(ScreenPoint{500, 500});
     RecordingInput::settle();
-    for (const auto& event : input->mouseEvents()) EXPECT_EQ(event.location, (Point{11, 22}));
+    for (const auto& event : input->mouseEvents()) EXPECT_EQ(event.location, (ScreenPoint{11, 22}));
 }
 
 TEST(MouseEventController, FailedEventsAreSkippedButTheSequenceCounts) {
     RecordingInput input;
     input->setEventCreationFails(true);
-    MouseEventController::shared().doubleClick(Point{1, 1});
+    MouseEventController::shared().doubleClick(ScreenPoint{1, 1});
     RecordingInput::settle();
     EXPECT_TRUE(input->mouseEvents().empty());
     EXPECT_EQ(eventCount(), 1);
@@ -128,7 +128,7 @@ TEST(MouseEventController, DragPressesMovesAndReleasesTheLeftButton) {
                                            {leftMouseDragged, {20, 30}, MouseButton::left, 1},
                                            {leftMouseUp, {40, 50}, MouseButton::left, 1}};
     EXPECT_EQ(input->mouseEvents(), expected);
-    EXPECT_EQ(input->warps(), (std::vector<Point>{{10, 10}, {20, 30}, {40, 50}}));
+    EXPECT_EQ(input->warps(), (std::vector<ScreenPoint>{{10, 10}, {20, 30}, {40, 50}}));
     EXPECT_EQ(eventCount(), 3);
     mouse.safetyReleaseHeldButtons();  // nothing held any more: nothing posted
     EXPECT_EQ(input->mouseEvents().size(), 3u);
@@ -138,7 +138,7 @@ TEST(MouseEventController, SafetyReleaseLiftsAHeldButtonOnceAtTheCursor) {
     RecordingInput input;
     auto& mouse = MouseEventController::shared();
     mouse.startDrag({10, 10});
-    input->setCursorPosition(Point{70, 80});
+    input->setCursorPosition(ScreenPoint{70, 80});
     mouse.safetyReleaseHeldButtons();
     mouse.safetyReleaseHeldButtons();
     const auto events = input->mouseEvents();
@@ -191,7 +191,7 @@ TEST(InputShutdown, FinishesQueuedSequencesAndReleasesEverything) {
     RecordingInput input;
     auto& mouse = MouseEventController::shared();
     mouse.startDrag({5, 5});
-    mouse.doubleClick(Point{9, 9});
+    mouse.doubleClick(ScreenPoint{9, 9});
     SystemActionController::shared().perform(GestureAction::previousApplication);
     finishInputEvents();
     EXPECT_EQ(input->mouseEvents().size(), 6u);  // the double click ran to its end

@@ -110,7 +110,7 @@ TEST(WheelAccumulator, CarriesTheRemainderAndDropsItOnReversalOrPause) {
 TEST(ClickRunFilter, AClickFollowedByADoubleClickMakesTwoPressesNotThree) {
     struct Press {
         std::int64_t clickState;
-        Point at;
+        ScreenPoint at;
         double time;
         bool admitted;
     };
@@ -165,7 +165,7 @@ TEST(UInputTranslator, PointerEventsBecomeAbsoluteMotionAndButtons) {
     auto count = [&](const std::vector<EvdevEvent>& events) {
         for (const auto& e : events) presses += (e.type == EV_KEY && e.code == BTN_LEFT && e.value == 1);
     };
-    const Point at{50, 50};
+    const ScreenPoint at{50, 50};
     count(translator.mouse({MouseEventType::leftMouseDown, at, MouseButton::left, 1}, 2.0));
     count(translator.mouse({MouseEventType::leftMouseUp, at, MouseButton::left, 1}, 2.025));
     for (auto [state, time] : {std::pair{1, 2.3}, {1, 2.32}, {2, 2.36}, {2, 2.38}}) {
@@ -189,7 +189,7 @@ TEST(UInputTranslator, ScrollAndZoomBecomeHighResolutionWheels) {
                                        pointer(EV_REL, REL_HWHEEL_HI_RES, -60), syncPointer()}));
     ScrollWheelEvent zoom;
     zoom.wheel1 = -8;
-    zoom.location = Point{300, 200};
+    zoom.location = ScreenPoint{300, 200};
     zoom.flags = flags::kControl;
     EXPECT_EQ(translator.scroll(zoom, 1.0),
               (std::vector<EvdevEvent>{pointer(EV_ABS, ABS_X, 300), pointer(EV_ABS, ABS_Y, 200), syncPointer(),

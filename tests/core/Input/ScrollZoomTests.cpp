@@ -65,30 +65,30 @@ TEST(ZoomController, UnitsTruncateAndCarryOnlyControlAtTheAnchor) {
     const std::pair<double, std::int32_t> cases[] = {{0.003, 2}, {-0.01, -8}, {0.5, 400}};
     for (const auto& [delta, units] : cases) {
         RecordingInput input;
-        input->setCursorPosition(Point{5, 5});
-        ZoomController::shared().zoom(delta, Point{300, 200}, 1.0);
+        input->setCursorPosition(ScreenPoint{5, 5});
+        ZoomController::shared().zoom(delta, ScreenPoint{300, 200}, 1.0);
         const auto events = input->scrollEvents();
         ASSERT_EQ(events.size(), 1u);
         ScrollWheelEvent expected;
         expected.wheelCount = 1;
         expected.wheel1 = units;
-        expected.location = Point{300, 200};
+        expected.location = ScreenPoint{300, 200};
         expected.flags = event_flags::kControl;
         expected.isContinuous = true;
         EXPECT_EQ(events[0], expected);
         EXPECT_TRUE(input->warps().empty());  // the cursor itself does not move
-        EXPECT_EQ(input->cursorPosition(), (Point{5, 5}));
+        EXPECT_EQ(input->cursorPosition(), (ScreenPoint{5, 5}));
     }
 }
 
 TEST(ZoomController, WithoutAnchorUsesTheCursorAndTinyDeltasPostNothing) {
     RecordingInput input;
-    input->setCursorPosition(Point{640, 360});
+    input->setCursorPosition(ScreenPoint{640, 360});
     ZoomController::shared().zoom(0.001, std::nullopt, 1.0);
     EXPECT_TRUE(input->scrollEvents().empty());
     ZoomController::shared().zoom(0.01, std::nullopt, 1.0);
     ASSERT_EQ(input->scrollEvents().size(), 1u);
-    EXPECT_EQ(input->scrollEvents()[0].location, (Point{640, 360}));
+    EXPECT_EQ(input->scrollEvents()[0].location, (ScreenPoint{640, 360}));
     EXPECT_EQ(DiagnosticsLogger::shared().eventCount(), 1);
 }
 

@@ -18,7 +18,7 @@ using testing::RecordingInput;
 constexpr Rect kFrame{0, 0, 800, 500};
 constexpr Rect kWideFrame{0, 0, 1440, 900};
 
-void expectNear(Point actual, Point expected, double tolerance = 1e-6) {
+void expectNear(ScreenPoint actual, ScreenPoint expected, double tolerance = 1e-6) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
@@ -41,9 +41,9 @@ TEST(CoordinateMapper, RegionCentreMapsToFrameCentreForEverySensitivity) {
 TEST(CoordinateMapper, EdgesMirrorAndClamp) {
     const CoordinateMapper mapper;
     struct Case {
-        Point joint;
+        NormalizedPoint joint;
         double sensitivity;
-        Point expected;
+        ScreenPoint expected;
     };
     const Case cases[] = {
         {{0.0, 0.5}, 1.0, {800, 250}},    // left of the picture lands on the right edge
@@ -66,14 +66,14 @@ TEST(CoordinateMapper, DegenerateRegionCountsAsMinimumSize) {
 
 TEST(CoordinateMapper, DeadZoneHoldsThePreviousPointInsideItsRadius) {
     CoordinateMapper mapper;
-    const Point centre{720, 450};
-    const Point joint{0.5, 0.5};  // maps to the centre of the wide frame
+    const ScreenPoint centre{720, 450};
+    const NormalizedPoint joint{0.5, 0.5};  // maps to the centre of the wide frame
     // radius on a 1440-wide frame: 4.32 points
-    EXPECT_EQ(mapper.mapToScreen(joint, Point{centre.x + 4, centre.y}, kWideFrame, 1.0), (Point{724, 450}));
-    expectNear(mapper.mapToScreen(joint, Point{centre.x + 5, centre.y}, kWideFrame, 1.0), centre);
+    EXPECT_EQ(mapper.mapToScreen(joint, ScreenPoint{centre.x + 4, centre.y}, kWideFrame, 1.0), (ScreenPoint{724, 450}));
+    expectNear(mapper.mapToScreen(joint, ScreenPoint{centre.x + 5, centre.y}, kWideFrame, 1.0), centre);
     expectNear(mapper.mapToScreen(joint, std::nullopt, kWideFrame, 1.0), centre);
     mapper.deadZoneRadius = 0;
-    expectNear(mapper.mapToScreen(joint, Point{centre.x + 0.01, centre.y}, kWideFrame, 1.0), centre);
+    expectNear(mapper.mapToScreen(joint, ScreenPoint{centre.x + 0.01, centre.y}, kWideFrame, 1.0), centre);
 }
 
 // --- One Euro smoothing ---
@@ -87,7 +87,7 @@ double alpha(double hertz, double dt) {
 TEST(MotionSmoother, FollowsTheOneEuroDefinition) {
     MotionSmoother smoother(1.0, 0.007, 1.0);
     const double dt = 1.0 / 30;
-    EXPECT_EQ(smoother.filter({100, 200}, 10.0), (Point{100, 200}));  // first sample passes through
+    EXPECT_EQ(smoother.filter({100, 200}, 10.0), (ScreenPoint{100, 200}));  // first sample passes through
 
     // Second sample: the speed filter is empty, so the raw speed is its estimate.
     const double speed2 = (110 - 100) / dt;
@@ -106,7 +106,7 @@ TEST(MotionSmoother, FollowsTheOneEuroDefinition) {
 TEST(MotionSmoother, WithoutBetaIsAPlainLowPassFilter) {
     MotionSmoother smoother(1.0, 0.0, 1.0);
     smoother.filter({0, 0}, 1.0);
-    const Point second = smoother.filter({100, -100}, 1.0 + 1.0 / 30);
+    const ScreenPoint second = smoother.filter({100, -100}, 1.0 + 1.0 / 30);
     EXPECT_NEAR(alpha(1.0, 1.0 / 30), 0.1731, 1e-4);
     expectNear(second, {100 * alpha(1.0, 1.0 / 30), -100 * alpha(1.0, 1.0 / 30)}, 1e-9);
 }
@@ -115,7 +115,7 @@ TEST(MotionSmoother, EqualOrEarlierTimestampsCountAsOneMillisecond) {
     for (double secondTime : {5.0, 4.0}) {
         MotionSmoother smoother(1.0, 0.0, 1.0);
         smoother.filter({0, 0}, 5.0);
-        const Point second = smoother.filter({10, 0}, secondTime);
+        const ScreenPoint second = smoother.filter({10, 0}, secondTime);
         EXPECT_NEAR(second.x, 10 * alpha(1.0, 0.001), 1e-9);
         EXPECT_LT(second.x, 0.1);
     }
@@ -126,7 +126,7 @@ TEST(MotionSmoother, ResetEmptiesTheMemoriesButKeepsTheParameters) {
     smoother.filter({0, 0}, 1.0);
     smoother.filter({50, 50}, 1.1);
     smoother.reset();
-    EXPECT_EQ(smoother.filter({300, 400}, 1.2), (Point{300, 400}));
+    EXPECT_EQ(smoother.filter({300, 400}, 1.2), (ScreenPoint{300, 400}));
     EXPECT_EQ(smoother.minCutoff(), 2.0);
     EXPECT_EQ(smoother.beta(), 0.5);
     EXPECT_EQ(smoother.dCutoff(), 3.0);
@@ -138,7 +138,7 @@ TEST(MotionSmoother, ResetFromAnotherThreadLandsBetweenSamples) {
     std::thread frames([&] {
         double t = 0;
         for (int i = 0; !stop; ++i) {
-            const Point out = smoother.filter({double(i % 100), double(i % 50)}, t += 1.0 / 30);
+            const ScreenPoint out = smoother.filter({double(i % 100), double(i % 50)}, t += 1.0 / 30);
             ASSERT_TRUE(std::isfinite(out.x) && std::isfinite(out.y));
         }
     });
@@ -146,7 +146,7 @@ TEST(MotionSmoother, ResetFromAnotherThreadLandsBetweenSamples) {
     stop = true;
     frames.join();
     smoother.reset();
-    EXPECT_EQ(smoother.filter({12, 34}, 1e6), (Point{12, 34}));
+    EXPECT_EQ(smoother.filter({12, 34}, 1e6), (ScreenPoint{12, 34}));
 }
 
 // --- trackpad motion ---
@@ -163,9 +163,9 @@ TEST(CursorAcceleration, GainCurveIsContinuousAndCapped) {
 class TrackpadMotionTest : public ::testing::Test {
 protected:
     // Anchors at the recorded cursor and returns where it anchored.
-    Point anchor(Point fingertip = {0.5, 0.5}) { return update(fingertip); }
-    Point update(Point fingertip, bool adaptive = false, double ratio = 1.0, bool pinching = false,
-                 bool dragging = false, double sensitivity = 1.0) {
+    ScreenPoint anchor(NormalizedPoint fingertip = {0.5, 0.5}) { return update(fingertip); }
+    ScreenPoint update(NormalizedPoint fingertip, bool adaptive = false, double ratio = 1.0, bool pinching = false,
+                       bool dragging = false, double sensitivity = 1.0) {
         return motion.update(fingertip, sensitivity, kWideFrame, adaptive, ratio, pinching, dragging);
     }
 
@@ -174,19 +174,19 @@ protected:
 };
 
 TEST_F(TrackpadMotionTest, WorkedExampleWithAdaptiveGain) {
-    input->setCursorPosition(Point{700, 400});
-    EXPECT_EQ(anchor(), (Point{700, 400}));
+    input->setCursorPosition(ScreenPoint{700, 400});
+    EXPECT_EQ(anchor(), (ScreenPoint{700, 400}));
     expectNear(motion.update({0.49, 0.5}, 1.15, kWideFrame, true, 1.0, false, false), {700 + 36.7923, 400}, 1e-3);
 }
 
 TEST_F(TrackpadMotionTest, FirstUpdateAnchorsAtTheClampedOrSubstitutedCursor) {
     struct Case {
-        std::optional<Point> cursor;
-        Point expected;
+        std::optional<ScreenPoint> cursor;
+        ScreenPoint expected;
     };
     const Case cases[] = {
-        {Point{2000, -50}, {1439, 0}},  // clamped into [minX, maxX - 1] × [minY, maxY - 1]
-        {Point{0.5, 0.8}, {720, 450}},  // (≤ 1, ≤ 1) counts as unknown: the frame's centre
+        {ScreenPoint{2000, -50}, {1439, 0}},  // clamped into [minX, maxX - 1] × [minY, maxY - 1]
+        {ScreenPoint{0.5, 0.8}, {720, 450}},  // (≤ 1, ≤ 1) counts as unknown: the frame's centre
         {std::nullopt, {720, 450}},     // unreadable and nothing posted yet: the display's centre
     };
     for (const auto& c : cases) {
@@ -198,7 +198,7 @@ TEST_F(TrackpadMotionTest, FirstUpdateAnchorsAtTheClampedOrSubstitutedCursor) {
 }
 
 TEST_F(TrackpadMotionTest, JitterInsideTheDeadZoneIsDroppedNotAccumulated) {
-    const Point start = anchor();
+    const ScreenPoint start = anchor();
     EXPECT_EQ(update({0.5019, 0.5}), start);
     EXPECT_EQ(update({0.5038, 0.5}), start);
     expectNear(update({0.5138, 0.5}), {start.x - 1440 * 0.01 * 1.8, start.y}, 1e-6);
@@ -207,8 +207,8 @@ TEST_F(TrackpadMotionTest, JitterInsideTheDeadZoneIsDroppedNotAccumulated) {
 TEST_F(TrackpadMotionTest, GainWithoutAdaptationIsSensitivityTimesOnePointEight) {
     for (double ratio : {0.6, 1.0}) {
         motion.reset();
-        const Point start = anchor();
-        const Point moved = update({0.45, 0.52}, false, ratio, false, false, 1.5);
+        const ScreenPoint start = anchor();
+        const ScreenPoint moved = update({0.45, 0.52}, false, ratio, false, false, 1.5);
         expectNear(moved, {start.x + 1440 * 0.05 * 1.5 * 1.8, start.y - 900 * 0.02 * 1.5 * 1.8});
     }
 }
@@ -223,14 +223,14 @@ TEST_F(TrackpadMotionTest, PinchApproachDampsUnlessDragging) {
                           {0.6, false, 1.0},  {0.2, true, 1.0}};
     for (const auto& c : cases) {
         motion.reset();
-        const Point start = anchor();
-        const Point moved = update({0.49, 0.5}, false, c.ratio, false, c.dragging);
+        const ScreenPoint start = anchor();
+        const ScreenPoint moved = update({0.49, 0.5}, false, c.ratio, false, c.dragging);
         EXPECT_NEAR(moved.x - start.x, 1440 * 0.01 * 1.8 * c.factor, 1e-6) << c.ratio;
     }
 }
 
 TEST_F(TrackpadMotionTest, PinchHoldsTheCursorAndMotionResumesWithoutAJump) {
-    const Point start = anchor();
+    const ScreenPoint start = anchor();
     EXPECT_EQ(update({0.40, 0.40}, false, 0.2, true), start);
     EXPECT_EQ(update({0.30, 0.30}, false, 0.2, true), start);
     // The pinch ends at (0.30, 0.30): the next displacement is measured from there.
@@ -238,19 +238,19 @@ TEST_F(TrackpadMotionTest, PinchHoldsTheCursorAndMotionResumesWithoutAJump) {
 }
 
 TEST_F(TrackpadMotionTest, LargeMotionIsCappedAndStaysOnTheFrame) {
-    input->setCursorPosition(Point{720, 450});
+    input->setCursorPosition(ScreenPoint{720, 450});
     anchor();
-    const Point moved = update({0.45, 0.5}, true);  // Δ = 129.6 points: gain at its cap of 3.2
+    const ScreenPoint moved = update({0.45, 0.5}, true);  // Δ = 129.6 points: gain at its cap of 3.2
     EXPECT_NEAR(moved.x - 720, 129.6 * 3.2, 1e-6);
-    EXPECT_EQ(update({0.0, 1.0}, true), (Point{1439, 0}));
-    EXPECT_EQ(update({1.0, 0.0}, true), (Point{0, 899}));
+    EXPECT_EQ(update({0.0, 1.0}, true), (ScreenPoint{1439, 0}));
+    EXPECT_EQ(update({1.0, 0.0}, true), (ScreenPoint{0, 899}));
 }
 
 TEST_F(TrackpadMotionTest, ResetReferenceTakesTheRealCursorAndTheGivenPoint) {
     anchor();
     update({0.4, 0.5});
-    input->setCursorPosition(Point{100, 200});
-    motion.resetReference(Point{0.7, 0.7});
+    input->setCursorPosition(ScreenPoint{100, 200});
+    motion.resetReference(NormalizedPoint{0.7, 0.7});
     expectNear(update({0.69, 0.7}), {100 + 1440 * 0.01 * 1.8, 200});
 }
 

@@ -6,6 +6,7 @@
 #include "Features/Pointer/PointerOverlayController.h"
 #include "Features/Pointer/PointerOverlayView.h"
 #include "Features/Pointer/PointerViewModel.h"
+#include "Platform/DesktopGeometry.h"
 #include "app/WidgetTestSupport.h"
 
 namespace vanto {
@@ -66,6 +67,74 @@ TEST_F(PointerOverlayTests, CentresThePanelOnTheCursorInTopLeftScreenCoordinates
     // The pointer drawing sits in the middle of the panel.
     const QRect pointer = controller.hostingView()->pointerView().geometry();
     EXPECT_EQ(pointer.center(), QRect(0, 0, 160, 160).center());
+    controller.hide();
+}
+
+TEST_F(PointerOverlayTests, PlacesThePanelThroughTheDesktopGeometry) {
+    // The primary output, at twice the density, right of a plain monitor: the engine's (500, 300)
+    // is Qt's (1920 + 250, 150).
+    PointerOverlayController controller([] {
+        return DesktopGeometry({{QRect(0, 0, 1920, 1080), 1, false}, {QRect(1920, 0, 2560, 1440), 2, true}});
+    });
+    controller.update({500, 300}, gesture::Pointing{}, PointerSettings{}, true);
+    EXPECT_EQ(controller.panel()->pos(), QPoint(2170 - 80, 150 - 80));
+    controller.update({-300, 500}, gesture::Pointing{}, PointerSettings{}, true);
+    EXPECT_EQ(controller.panel()->pos(), QPoint(1620 - 80, 500 - 80));
+    controller.hide();
+}
+
+TEST_F(PointerOverlayTests, WithoutTranslucencyThePointerIsSolidAndThePanelIsCutToIt) {
+    PointerOverlayController translucent({}, [](QWidget&) { return true; });
+    EXPECT_FALSE(translucent.drawsSolid());
+    EXPECT_TRUE(translucent.panel()->mask().isEmpty());
+
+    bool showsTranslucency = false;
+    PointerOverlayController controller({}, [&](QWidget&) { return showsTranslucency; });
+    ASSERT_TRUE(controller.drawsSolid());
+    // Every pixel of the panel is opaque or empty, and the panel's shape is its opaque pixels.
+    const auto expectCutToTheDrawing = [&](const std::string& name) {
+        const QImage panel = controller.panel()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRegion shape = controller.panel()->mask();
+        int opaque = 0;
+        int stray = 0;
+        for (int y = 0; y < panel.height(); ++y) {
+            for (int x = 0; x < panel.width(); ++x) {
+                const int alpha = qAlpha(panel.pixel(x, y));
+                opaque += alpha == 255;
+                stray += (alpha != 0 && alpha != 255) || ((alpha == 255) != shape.contains(QPoint(x, y)));
+            }
+        }
+        EXPECT_GT(opaque, 20) << name;
+        EXPECT_EQ(stray, 0) << name << ": pixels that are translucent or outside the shape";
+        QImage picture(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(0x33, 0x66, 0xCC));
+        QPainter(&picture).drawImage(0, 0, panel);
+        testing::saveScreenshot(picture, "pointer/panel without compositor/" + name);
+    };
+    for (CustomPointerStyle style : kAllCustomPointerStyles) {
+        PointerSettings settings;
+        settings.style = style;
+        controller.update({300, 300}, gesture::Pointing{}, settings, true);
+        expectCutToTheDrawing(std::string(title(style)));
+    }
+    // The shape follows the ripple and the pinch as they move.
+    controller.update({300, 300}, gesture::LeftClicked{}, PointerSettings{}, true);
+    controller.model().rippleAnimation().setCurrentTime(160);
+    expectCutToTheDrawing("ripple");
+    controller.update({300, 300}, gesture::PinchPending{}, PointerSettings{}, true);
+    controller.hostingView()->pointerView().pinchAnimation().setCurrentTime(80);
+    expectCutToTheDrawing("pinching");
+
+    // Shown again once a compositor runs: drawn translucent, the shape lifted.
+    controller.hide();
+    showsTranslucency = true;
+    controller.update({300, 300}, gesture::Pointing{}, PointerSettings{}, true);
+    EXPECT_FALSE(controller.drawsSolid());
+    EXPECT_TRUE(controller.panel()->mask().isEmpty());
+    QImage composited(160, 160, QImage::Format_ARGB32_Premultiplied);
+    composited.fill(QColor(0x33, 0x66, 0xCC));
+    QPainter(&composited).drawPixmap(0, 0, controller.panel()->grab());
+    testing::saveScreenshot(composited, "pointer/panel with compositor");
     controller.hide();
 }
 
