@@ -47,6 +47,13 @@ bool CameraVideoFeedView::refreshFrame() {
     return true;
 }
 
+void CameraVideoFeedView::setAutoRefresh(bool enabled) {
+    if (autoRefresh_ == enabled) return;
+    autoRefresh_ = enabled;
+    if (enabled && isVisible()) timer_.start();
+    else timer_.stop();
+}
+
 void CameraVideoFeedView::setCornerRadius(double radius) {
     cornerRadius_ = radius > 0 ? radius : 0;
     setAttribute(Qt::WA_OpaquePaintEvent, cornerRadius_ == 0);
@@ -79,7 +86,7 @@ void CameraVideoFeedView::paintEvent(QPaintEvent*) {
 void CameraVideoFeedView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (refreshFrame()) update();
-    timer_.start();
+    if (autoRefresh_) timer_.start();
 }
 
 void CameraVideoFeedView::hideEvent(QHideEvent* event) {

@@ -30,6 +30,12 @@ public:
     /// The picture drawn: the newest frame, mirrored; null before the first frame.
     const QImage& picture() const { return picture_; }
 
+    /// Whether the view looks for a new frame by itself every `kRefreshIntervalMs` while it is
+    /// visible (the default). An owner that knows when frames arrive turns it off and calls
+    /// `refreshFrame` itself.
+    void setAutoRefresh(bool enabled);
+    bool autoRefresh() const { return autoRefresh_; }
+
     /// Clips the picture to a rectangle with corners of that radius (0, the default: square
     /// corners); outside the corners the view shows what lies beneath it.
     void setCornerRadius(double radius);
@@ -51,6 +57,7 @@ private:
     QImage picture_;
     std::optional<std::uint64_t> shownSequence_;
     double cornerRadius_ = 0;
+    bool autoRefresh_ = true;
 };
 
 }  // namespace vanto

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
@@ -34,6 +35,8 @@ constexpr double kPillSpacingPixels = 8;
 constexpr double kPillFillOpacity = 0.65;
 constexpr int kStandbySymbolPixels = 26;
 constexpr int kStandbySpacingPixels = 10;
+/// How long the picture waits for the next frame with a hand before it refreshes by itself again.
+constexpr int kHandFrameWatchMs = 100;
 
 /// Fills the widget with `color`, its corners rounded like the feed area's.
 void fillRounded(QWidget& widget, const QColor& color) {
@@ -190,8 +193,11 @@ DashboardLiveCameraCard::DashboardLiveCameraCard(AppLifecycleManager& appState,
     connect(&appState, &AppLifecycleManager::isCameraAuthorizedChanged, this, &DashboardLiveCameraCard::refresh);
     connect(&appState, &AppLifecycleManager::primaryHandChanged, this, &DashboardLiveCameraCard::refreshPicture);
     connect(&appState, &AppLifecycleManager::activeGestureChanged, this, &DashboardLiveCameraCard::refreshPicture);
-    connect(&appState, &AppLifecycleManager::currentInferenceMsChanged, this,
-            [this] { overlay_->update(); });
+    connect(&appState, &AppLifecycleManager::currentInferenceMsChanged, this, [this] { overlay_->update(); });
+    handFrameWatch_ = new QTimer(this);
+    handFrameWatch_->setSingleShot(true);
+    handFrameWatch_->setInterval(kHandFrameWatchMs);
+    connect(handFrameWatch_, &QTimer::timeout, this, [this] { feed_->setAutoRefresh(true); });
     refresh();
 }
 
@@ -200,23 +206,30 @@ bool DashboardLiveCameraCard::isTrackingEnabled() const { return appState_ && ap
 void DashboardLiveCameraCard::refresh() {
     if (!appState_) return;
     const bool enabled = isTrackingEnabled();
-    const bool handPresent = appState_->primaryHand().has_value();
-    headerTitle_->setText(enabled ? "Live Camera & Gesture Feed" : "Camera Stream Offline");
-    headerTitle_->setLook(headerTitleLook(enabled));
+    if (headerTitle_->text().isEmpty() || headerTitle_->look().dot != headerTitleLook(enabled).dot) {
+        headerTitle_->setText(enabled ? "Live Camera & Gesture Feed" : "Camera Stream Offline");
+        headerTitle_->setLook(headerTitleLook(enabled));
+    }
     handStatus_->setVisible(enabled);
-    handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
-    setTextColor(handStatus_, handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText));
-
     const bool showsPicture = enabled && appState_->isCameraAuthorized();
     feed_->setVisible(showsPicture);
     standbyPanel_->setVisible(!showsPicture);
-    overlay_->update();
+    refreshPicture();
 }
 
 void DashboardLiveCameraCard::refreshPicture() {
-    // A published frame: the picture catches up with it, and the overlay follows the new hand.
+    // Runs for every published frame: the picture catches up with it, and the hand status and
+    // overlay follow the new hand. Nothing here changes the card's layout.
+    const bool handPresent = appState_ && appState_->primaryHand().has_value();
+    // While frames with a hand arrive, they set the pace: picture and skeleton are drawn together
+    // once per frame. Without them the picture refreshes by itself.
+    feed_->setAutoRefresh(!handPresent);
+    if (handPresent) handFrameWatch_->start();
     if (feed_->isVisible() && feed_->refreshFrame()) feed_->update();
-    refresh();
+    handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
+    const QColor statusColor = handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText);
+    if (handStatus_->palette().color(QPalette::WindowText) != statusColor) setTextColor(handStatus_, statusColor);
+    overlay_->update();
 }
 
 void DashboardLiveCameraCard::startFromStandby() {

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPainter;
+class QTimer;
 
 namespace vanto {
 
@@ -86,6 +87,8 @@ private:
     QWidget* standbyPanel_ = nullptr;
     PlainButton* standbyButton_ = nullptr;
     QWidget* overlay_ = nullptr;
+    /// Runs out when hand frames stop coming; the picture then refreshes by itself again.
+    QTimer* handFrameWatch_ = nullptr;
 };
 
 }  // namespace vanto

@@ -195,6 +195,16 @@ TEST_F(DashboardLiveCameraCardTests, SkeletonFollowsTheCameraShapeSoA43CameraPut
     const QPointF drawn = DashboardLiveCameraCard::point(tip, view.stackRect().size(), view.frameAspect());
     EXPECT_NEAR(drawn.x(), shown.x(), 1e-6);
     EXPECT_NEAR(drawn.y(), shown.y(), 1e-6);
+
+    // Frames with a hand set the picture's pace (one drawing per frame); without a hand the
+    // picture refreshes by itself.
+    EXPECT_FALSE(view.feed()->autoRefresh());
+    camera_.deliver(800, 600);
+    publishFrame(hand, TrackingState::tracking);
+    EXPECT_EQ(view.feed()->picture().size(), QSize(800, 600));
+    publishFrame(std::nullopt, TrackingState::noHandDetected);
+    EXPECT_TRUE(view.feed()->autoRefresh());
+
     // The picture is 16:9 until the camera's first frame has arrived.
     camera_.frame.reset();
     DashboardLiveCameraCard fresh(appState(), camera_.source());
