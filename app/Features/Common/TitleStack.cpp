@@ -9,9 +9,12 @@ namespace vanto {
 TitleStack::TitleStack(const QString& title, TextStyle titleStyle, const QString& subtitle, TextStyle subtitleStyle,
                        int spacing, QWidget* parent)
     : QWidget(parent), subtitleStyle_(subtitleStyle) {
+    // Given more height than it needs (beside a taller control), the text stays together, centred.
     QVBoxLayout* column = columnLayout(this, spacing);
+    column->addStretch();
     title_ = new TextBlock(title, titleStyle, Color::hex(palette::ink), this);
     column->addWidget(title_);
+    column->addStretch();
     if (!subtitle.isEmpty()) setSubtitle(subtitle);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -26,7 +29,8 @@ void TitleStack::setSubtitle(const QString& text) {
         return;
     }
     subtitle_ = new TextBlock(text, subtitleStyle_, Color::hex(palette::secondaryText), this);
-    layout()->addWidget(subtitle_);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->count() - 1, subtitle_);
 }
 
 }  // namespace vanto

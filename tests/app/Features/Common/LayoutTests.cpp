@@ -4,6 +4,7 @@
 
 #include "Features/Common/EqualWidthRowLayout.h"
 #include "Features/Common/FlowLayout.h"
+#include "Features/Common/TitleStack.h"
 #include "app/WidgetTestSupport.h"
 
 namespace vanto {
@@ -80,6 +81,27 @@ TEST(FlowLayoutTests, ContinuesOnANewLineWhenTheNextItemDoesNotFit) {
     layout->activate();
     EXPECT_EQ(chips[2]->pos(), QPoint(106, 0));
     EXPECT_EQ(chips[3]->pos(), QPoint(212, 0));
+}
+
+TEST(TitleStackTests, WrapsTitleAndSubtitleAndKeepsThemTogether) {
+    testing::widgetApplication();
+    TitleStack stack("Interactive Practice Target", TextStyle::semibold(13),
+                     "Point here and pinch thumb to index finger to test clicks.", TextStyle::regular(11), 2);
+    const int wide = stack.title()->heightForWidth(1000) + 2 + stack.subtitle()->heightForWidth(1000);
+    EXPECT_EQ(stack.heightForWidth(1000), wide);
+    EXPECT_GT(stack.heightForWidth(120), wide);  // both wrap when narrow
+
+    // Given more height than it needs, the text is centred with the title right above the subtitle.
+    stack.resize(1000, wide + 40);
+    stack.layout()->activate();
+    EXPECT_EQ(stack.title()->y(), 20);
+    EXPECT_EQ(stack.subtitle()->y(), stack.title()->geometry().bottom() + 1 + 2);
+
+    TitleStack alone("Gesture Control", TextStyle::semibold(16));
+    EXPECT_EQ(alone.subtitle(), nullptr);
+    alone.setSubtitle("Tracking offline");
+    ASSERT_NE(alone.subtitle(), nullptr);
+    EXPECT_EQ(alone.subtitle()->text(), "Tracking offline");
 }
 
 }  // namespace

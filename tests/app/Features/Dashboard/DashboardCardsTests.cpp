@@ -28,6 +28,7 @@ constexpr int kCardWidthPixels = 420;
 /// Lays a card out at the width of a dashboard column.
 template <typename Card>
 Card& laidOut(Card& card) {
+    QCoreApplication::processEvents();  // rows shown or hidden since the last time
     card.resize(kCardWidthPixels, card.heightForWidth(kCardWidthPixels) > 0 ? card.heightForWidth(kCardWidthPixels)
                                                                               : card.sizeHint().height());
     card.show();
