@@ -30,6 +30,8 @@ bool CameraPermissionManager::requestAccess() const {
     }
 }
 
+bool CameraPermissionManager::askForAccess() const { return requestAccess() && isAuthorized(); }
+
 void CameraPermissionManager::openSystemSettingsCameraPrivacy() const {
     if (openPage_) openPage_(help::HelpPage::cameraAccess);
 }

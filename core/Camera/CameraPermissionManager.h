@@ -26,6 +26,11 @@ public:
     /// Answers at once: false when denied or restricted, true otherwise (nothing to ask).
     bool requestAccess() const;
 
+    /// The answer a person gets who asks for camera access on a screen: asks like
+    /// `requestAccess()`, and is granted only when a camera can be opened now, so that a
+    /// machine without a camera is never shown as having access.
+    bool askForAccess() const;
+
     /// Opens the help page on camera access.
     void openSystemSettingsCameraPrivacy() const;
 

@@ -27,7 +27,7 @@ public:
     void requestCameraAccess(QObject* context, std::function<void(bool)> answer) override {
         // The answer is there at once on Linux; it still reaches the caller as a later task.
         QTimer::singleShot(0, context, [answer = std::move(answer)] {
-            answer(CameraPermissionManager::shared().requestAccess());
+            answer(CameraPermissionManager::shared().askForAccess());
         });
     }
 

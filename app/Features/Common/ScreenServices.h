@@ -33,7 +33,8 @@ public:
     // Camera access.
     virtual CameraAuthorizationStatus cameraAuthorizationStatus() const = 0;
     /// Asks for camera access and calls `answer` on the main thread once the answer is there,
-    /// never before this call has returned, and not at all once `context` is gone.
+    /// never before this call has returned, and not at all once `context` is gone. The answer is
+    /// true only when a camera can be used now (never on a machine without one).
     virtual void requestCameraAccess(QObject* context, std::function<void(bool granted)> answer) = 0;
     /// Opens the help page on camera access.
     virtual void openCameraPrivacySettings() = 0;

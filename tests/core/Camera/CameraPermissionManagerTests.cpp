@@ -34,11 +34,12 @@ TEST(CameraPermissionManagerTest, StatusFollowsWhetherADeviceCanBeOpened) {
         std::vector<bool> nodes;
         CameraAuthorizationStatus status;
         bool granted;
+        bool answered;  // what a person asking on a screen is told
     };
     const Case cases[] = {
-        {"no camera", {}, CameraAuthorizationStatus::notDetermined, true},
-        {"none may be opened", {false, false}, CameraAuthorizationStatus::denied, false},
-        {"one may be opened", {false, true}, CameraAuthorizationStatus::authorized, true},
+        {"no camera", {}, CameraAuthorizationStatus::notDetermined, true, false},
+        {"none may be opened", {false, false}, CameraAuthorizationStatus::denied, false, false},
+        {"one may be opened", {false, true}, CameraAuthorizationStatus::authorized, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,6 +48,7 @@ TEST(CameraPermissionManagerTest, StatusFollowsWhetherADeviceCanBeOpened) {
         EXPECT_EQ(manager.status(), c.status);
         EXPECT_EQ(manager.isAuthorized(), c.status == CameraAuthorizationStatus::authorized);
         EXPECT_EQ(manager.requestAccess(), c.granted);
+        EXPECT_EQ(manager.askForAccess(), c.answered);
         EXPECT_TRUE(recorder.opened.empty());
     }
 }
