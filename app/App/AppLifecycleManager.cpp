@@ -407,6 +407,10 @@ void AppLifecycleManager::applyCursorUpdate(std::uint64_t generation, ScreenPoin
 
 // Tests --------------------------------------------------------------------------------------------
 
+void AppLifecycleManager::publishFrameForTesting(const HandPoseResult& result, const RecognizedGestureState& state) {
+    publishFrame(sessionGeneration_, result, state);
+}
+
 void AppLifecycleManager::waitForBackgroundWorkForTesting() {
     startQueue_->drain();
     haltQueue_->drain();

@@ -145,6 +145,8 @@ public:
     void waitForBackgroundWorkForTesting();
     /// The engine's copy of the settings, as the camera thread sees it.
     VantoSettings engineSettingsForTesting() const;
+    /// Publishes a processed frame's hand, tracking state and gesture as the frame path does.
+    void publishFrameForTesting(const HandPoseResult& result, const RecognizedGestureState& state = {});
 
 signals:
     void settingsChanged();

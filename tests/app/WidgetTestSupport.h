@@ -51,6 +51,11 @@ inline QImage renderWidget(QWidget& widget, const std::string& name = {}, QColor
     return image;
 }
 
+/// The colour at a widget-local point of a picture made by `renderWidget` (twice the widget's size).
+inline QColor pixelAt(const QImage& image, QPointF widgetPoint) {
+    return image.pixelColor(qRound(widgetPoint.x() * 2), qRound(widgetPoint.y() * 2));
+}
+
 /// Sends a left-button mouse event at a widget-local position.
 inline void sendMouse(QWidget& widget, QEvent::Type type, QPointF position,
                       Qt::MouseButtons buttons = Qt::LeftButton) {

@@ -41,7 +41,9 @@ QString SymbolIcon::resourcePath(std::string_view symbol) {
 }
 
 void SymbolIcon::paint(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& tint) {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Drawn for the device's pixels, or for the painter's scale when it paints enlarged (pictures of widgets).
+    const qreal deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = qMax(deviceRatio, painter.deviceTransform().m11());
     const int side = qMax(1, qRound(qMax(rect.width(), rect.height())));
     QPixmap image = pixmap(symbol, tint, side, ratio);
     const QRectF target(rect.center().x() - side / 2.0, rect.center().y() - side / 2.0, side, side);

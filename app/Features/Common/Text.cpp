@@ -56,6 +56,11 @@ void TextBlock::setColor(const QColor& color) {
     update();
 }
 
+void TextBlock::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
 QStringList TextBlock::linesAt(int width) const {
     QStringList lines;
     const QFontMetrics metrics(font());
@@ -109,7 +114,7 @@ void TextBlock::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font());
     int y = 0;
     for (const QString& line : linesAt(width())) {
-        painter.drawText(QRect(0, y, width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        painter.drawText(QRect(0, y, width(), metrics.height()), alignment_ | Qt::AlignVCenter, line);
         y += metrics.height() + lineSpacing_;
     }
 }

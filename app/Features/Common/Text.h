@@ -53,6 +53,9 @@ public:
     void setText(const QString& text);
     void setColor(const QColor& color);
     QColor color() const { return color_; }
+    /// How each line sits across the width: leading (the default), centred or trailing.
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return alignment_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -70,6 +73,7 @@ private:
     QColor color_;
     int lineSpacing_;
     int maximumLines_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 /// Layouts with no margins of their own (unless given) and the given spacing.

@@ -19,10 +19,7 @@
 namespace vanto {
 namespace {
 
-/// The colour at a point of a picture rendered at twice the widget's size.
-QColor pixelAt(const QImage& image, QPointF widgetPoint) {
-    return image.pixelColor(qRound(widgetPoint.x() * 2), qRound(widgetPoint.y() * 2));
-}
+using testing::pixelAt;
 
 TEST(ScreenKitTests, ChipLooksSizeTheirLabelAndPaintTheirFillAndStroke) {
     testing::widgetApplication();

@@ -1,0 +1,48 @@
+#include "Features/Common/ProminentButton.h"
+
+#include <QPainter>
+
+namespace vanto {
+
+namespace {
+
+constexpr int kPressedDarkerPercent = 118;
+constexpr int kPressedLighterPercent = 180;
+/// Below this lightness a tint is lightened rather than darkened while pressed.
+constexpr int kDarkTintLightness = 64;
+
+}  // namespace
+
+ProminentButton::ProminentButton(const QString& text, const QColor& tint, std::function<void()> onTap,
+                                 QWidget* parent)
+    : PlainButton(text, lookFor(tint), std::move(onTap), parent), tint_(tint) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ChipLook ProminentButton::lookFor(const QColor& tint) {
+    ChipLook look;
+    look.textStyle = TextStyle::medium(13);
+    look.textColor = Qt::white;
+    look.fill = tint;
+    look.cornerRadius = 6;
+    look.padded(14, 6);
+    return look;
+}
+
+void ProminentButton::setTint(const QColor& tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    setLook(lookFor(tint));
+}
+
+void ProminentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    ChipLook shown = look();
+    if (isDown()) {
+        shown.fill = tint_.lightness() < kDarkTintLightness ? tint_.lighter(kPressedLighterPercent)
+                                                            : tint_.darker(kPressedDarkerPercent);
+    }
+    shown.paint(painter, QRectF(rect()), text());
+}
+
+}  // namespace vanto
