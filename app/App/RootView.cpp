@@ -274,48 +274,48 @@ void RootView::refreshSwitcher() {
 }
 
 void RootView::refreshSheets() {
-    auto sync = [this](QPointer<QDialog>& sheet, auto getFlag, auto setFlag, const QString& title, auto makeContent) {
-        const bool presented = getFlag();
-        if (presented && !sheet) {
-            auto* dialog = new QDialog(window());
-            dialog->setWindowTitle(title);
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            auto* layout = new QVBoxLayout(dialog);
-            layout->setContentsMargins(0, 0, 0, 0);
-            Binding<bool> binding{getFlag, setFlag};
-            layout->addWidget(makeContent(std::move(binding), dialog));
-            dialog->resize(520, 440);
-            // Closing the sheet's window clears its flag, like the sheet's own close.
-            connect(dialog, &QDialog::finished, this, [setFlag] { setFlag(false); });
-            sheet = dialog;
-            dialog->show();
-        } else if (!presented && sheet) {
-            QDialog* dialog = sheet;
-            sheet = nullptr;
-            dialog->close();
-        }
-    };
+    if (!appState_) return;
+    if (onboardingSheet_ && !appState_->isOnboardingPresented()) dismissSheet(onboardingSheet_);
+    if (calibrationSheet_ && !appState_->isCalibrating()) dismissSheet(calibrationSheet_);
+    // One sheet at a time: a sheet asked for while the other is shown opens once that one has
+    // gone (the walkthrough first when both wait).
+    if (onboardingSheet_ || calibrationSheet_) return;
+    if (appState_->isOnboardingPresented()) {
+        onboardingSheet_ = presentSheet("Onboarding", &AppLifecycleManager::isOnboardingPresented,
+                                        &AppLifecycleManager::setOnboardingPresented, &HostedScreens::onboardingView);
+    } else if (appState_->isCalibrating()) {
+        calibrationSheet_ = presentSheet("Calibration", &AppLifecycleManager::isCalibrating,
+                                         &AppLifecycleManager::setCalibrating, &HostedScreens::calibrationView);
+    }
+}
+
+QDialog* RootView::presentSheet(const QString& title, bool (AppLifecycleManager::*flag)() const,
+                                void (AppLifecycleManager::*setFlag)(bool), SheetContent makeContent) {
     QPointer<AppLifecycleManager> state = appState_;
-    ScreenServices* services = &services_;
-    sync(
-        onboardingSheet_, [state] { return state && state->isOnboardingPresented(); },
-        [state](bool value) {
-            if (state) state->setOnboardingPresented(value);
-        },
-        "Onboarding",
-        [state, services](Binding<bool> binding, QWidget* parent) {
-            return HostedScreens::onboardingView(*state, *services, std::move(binding), parent);
-        });
-    sync(
-        calibrationSheet_, [state] { return state && state->isCalibrating(); },
-        [state](bool value) {
-            if (state) state->setCalibrating(value);
-        },
-        "Calibration",
-        [state, services](Binding<bool> binding, QWidget* parent) {
-            return HostedScreens::calibrationView(*state, *services, std::move(binding), parent);
-        });
+    Binding<bool> isPresented{[state, flag] { return state && (*state.*flag)(); },
+                              [state, setFlag](bool value) {
+                                  if (state) (*state.*setFlag)(value);
+                              }};
+    // A new dialog, and so new content, at every presentation: a wizard always starts at its first step.
+    auto* dialog = new QDialog(window());
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(makeContent(*appState_, services_, isPresented, dialog));
+    // However the sheet goes (its own buttons, Escape, the window's close button), its flag is cleared.
+    connect(dialog, &QDialog::finished, this, [setFlag = isPresented.set] { setFlag(false); });
+    dialog->show();
+    return dialog;
+}
+
+void RootView::dismissSheet(QPointer<QDialog>& sheet) {
+    QDialog* dialog = sheet;
+    sheet = nullptr;
+    // A dialog that is already closing (it cleared the flag itself) deletes itself.
+    if (dialog->isVisible()) dialog->close();
 }
 
 void RootView::resizeEvent(QResizeEvent* event) {

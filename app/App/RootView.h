@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "App/NavigationSection.h"
+#include "Features/Common/Binding.h"
 
 class QDialog;
 class QLabel;
@@ -58,6 +59,11 @@ private:
     void refreshCameraPreview();
     void refreshSwitcher();
     void refreshSheets();
+    using SheetContent = QWidget* (*)(AppLifecycleManager&, ScreenServices&, Binding<bool>, QWidget*);
+    /// A new window-modal dialog around new content, bound to the flag that presents it.
+    QDialog* presentSheet(const QString& title, bool (AppLifecycleManager::*flag)() const,
+                          void (AppLifecycleManager::*setFlag)(bool), SheetContent makeContent);
+    static void dismissSheet(QPointer<QDialog>& sheet);
     void placeOverlays();
 
     QPointer<AppLifecycleManager> appState_;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocalSocket>
@@ -14,7 +15,13 @@
 #include "App/RootView.h"
 #include "App/VantoApp.h"
 #include "Features/AppSwitcher/FloatingAppSwitcherView.h"
+#include "Features/Calibration/CalibrationView.h"
+#include "Features/Calibration/CalibrationViewModel.h"
 #include "Features/CameraPreview/CameraPreviewView.h"
+#include "Features/Common/PlainButton.h"
+#include "Features/Common/WizardParts.h"
+#include "Features/Onboarding/OnboardingView.h"
+#include "Features/Onboarding/OnboardingViewModel.h"
 #include "Platform/SingleInstance.h"
 #include "app/ScreenTestSupport.h"
 
@@ -155,6 +162,8 @@ TEST_F(MainWindowTests, SheetsFollowTheirFlagsAndClosingOneClearsIt) {
     appState().setCalibrating(true);
     ASSERT_NE(root().calibrationSheet(), nullptr);
     EXPECT_TRUE(root().calibrationSheet()->isVisible());
+    EXPECT_EQ(root().calibrationSheet()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(root().calibrationSheet()->size(), QSize(580, 500));
     root().calibrationSheet()->reject();
     EXPECT_FALSE(appState().isCalibrating());
     QCoreApplication::processEvents();
@@ -162,8 +171,100 @@ TEST_F(MainWindowTests, SheetsFollowTheirFlagsAndClosingOneClearsIt) {
 
     appState().setOnboardingPresented(true);
     ASSERT_NE(root().onboardingSheet(), nullptr);
+    EXPECT_EQ(root().onboardingSheet()->size(), QSize(520, 440));
     appState().setOnboardingPresented(false);
     EXPECT_EQ(root().onboardingSheet(), nullptr);
+}
+
+TEST_F(MainWindowTests, EveryWayOutOfASheetClearsItsFlagAndTheNextOneStartsAfresh) {
+    // Escape, the window's close button, or the sheet's own way out (its close button or finish).
+    enum class Way { escape, windowClose, ownButton };
+    struct Case {
+        const char* name;
+        bool onboarding;
+        Way way;
+    };
+    const Case cases[] = {
+        {"walkthrough, Escape", true, Way::escape},
+        {"walkthrough, window close", true, Way::windowClose},
+        {"walkthrough, Start Using Vanto", true, Way::ownButton},
+        {"wizard, Escape", false, Way::escape},
+        {"wizard, window close", false, Way::windowClose},
+        {"wizard, close button", false, Way::ownButton},
+    };
+    root();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services_.saves.clear();
+        appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = false; });
+        auto sheet = [&] { return c.onboarding ? root().onboardingSheet() : root().calibrationSheet(); };
+        auto flag = [&] { return c.onboarding ? appState().isOnboardingPresented() : appState().isCalibrating(); };
+        auto present = [&] {
+            if (c.onboarding) appState().setOnboardingPresented(true);
+            else appState().setCalibrating(true);
+        };
+        auto model = [&]() -> WizardStepModel& {
+            if (c.onboarding) return sheet()->findChild<OnboardingView*>()->viewModel();
+            return sheet()->findChild<CalibrationView*>()->viewModel();
+        };
+
+        present();
+        ASSERT_NE(sheet(), nullptr);
+        for (int i = 0; i < 6; ++i) model().nextStep();
+        QDialog* dialog = sheet();
+        switch (c.way) {
+        case Way::escape: {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(dialog, &escape);
+            break;
+        }
+        case Way::windowClose: dialog->close(); break;
+        case Way::ownButton:
+            if (c.onboarding) dialog->findChild<WizardFooter*>()->primaryButton()->click();
+            else dialog->findChild<PlainButton*>("CloseButton")->click();
+            break;
+        }
+        EXPECT_FALSE(flag());
+        EXPECT_EQ(sheet(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Only the walkthrough's last button switches tracking on and saves; every other way changes nothing.
+        const bool finished = c.onboarding && c.way == Way::ownButton;
+        EXPECT_EQ(services_.saves.size(), finished ? 1u : 0u);
+        EXPECT_EQ(appState().settings().isTrackingEnabled, finished);
+
+        present();
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(model().currentStep(), 1);
+        if (c.onboarding) appState().setOnboardingPresented(false);
+        else appState().setCalibrating(false);
+        EXPECT_EQ(sheet(), nullptr);
+    }
+}
+
+TEST_F(MainWindowTests, NeverTwoSheetsAtOnce) {
+    root();
+    // Calibration asked for during the walkthrough (the tray's command) opens once the walkthrough is gone.
+    appState().setOnboardingPresented(true);
+    appState().openCalibration();
+    EXPECT_TRUE(appState().isCalibrating());
+    EXPECT_NE(root().onboardingSheet(), nullptr);
+    EXPECT_EQ(root().calibrationSheet(), nullptr);
+    root().onboardingSheet()->reject();
+    EXPECT_EQ(root().onboardingSheet(), nullptr);
+    ASSERT_NE(root().calibrationSheet(), nullptr);
+    EXPECT_TRUE(root().calibrationSheet()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int visibleSheets = 0;
+    for (QDialog* dialog : window().findChildren<QDialog*>()) visibleSheets += dialog->isVisible() ? 1 : 0;
+    EXPECT_EQ(visibleSheets, 1);
+
+    // And the other way round.
+    appState().setOnboardingPresented(true);
+    EXPECT_EQ(root().onboardingSheet(), nullptr);
+    appState().setCalibrating(false);
+    EXPECT_EQ(root().calibrationSheet(), nullptr);
+    ASSERT_NE(root().onboardingSheet(), nullptr);
+    appState().setOnboardingPresented(false);
 }
 
 TEST(SingleInstanceTests, ASecondLaunchReachesTheFirstAndAskesItToReopen) {
