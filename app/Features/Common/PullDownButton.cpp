@@ -18,7 +18,9 @@ PullDownButton::PullDownButton(const QString& title, PullDownLook look, const QS
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int index = 0; index < items.size(); ++index) {
-        menu_->addAction(items[index], this, [onChoose, index] {
+        // "&" is shown as it is, never taken for a keyboard mnemonic ("Point & Glide Cursor").
+        QString shown = items[index];
+        menu_->addAction(shown.replace('&', "&&"), this, [onChoose, index] {
             if (onChoose) onChoose(index);
         });
     }

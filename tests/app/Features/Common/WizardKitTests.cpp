@@ -77,6 +77,7 @@ TEST(WizardKitTests, PullDownShowsOnlyItsTitleAndReportsTheChosenItem) {
     const QList<QAction*> items = button.menu()->actions();
     ASSERT_EQ(items.size(), 3);
     for (QAction* item : items) EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(items[0]->iconText(), "Point & Glide Cursor");  // shown as written, not as a mnemonic
     items[2]->trigger();
     items[1]->trigger();
     EXPECT_EQ(chosen, (std::vector<int>{2, 1}));

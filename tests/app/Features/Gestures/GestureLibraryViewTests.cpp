@@ -76,7 +76,7 @@ TEST_F(GestureLibraryViewTests, FactoryListShowsEveryCardWithItsCounts) {
     EXPECT_EQ(first.categoryTag()->text(), "Cursor & Clicks");
     EXPECT_EQ(first.status()->text(), "Active");
     QStringList items;
-    for (QAction* item : first.actionMenu()->menu()->actions()) items << item->text();
+    for (QAction* item : first.actionMenu()->menu()->actions()) items << item->iconText();  // as the menu shows it
     EXPECT_EQ(items, (QStringList{"Point & Glide Cursor", "Left Click", "Double Click", "Right Click",
                                   "Drag and Drop", "Scroll", "Zoom In / Out", "Mission Control", "Show Desktop",
                                   "Previous Space", "Next Space", "Next Application", "Previous Application",
