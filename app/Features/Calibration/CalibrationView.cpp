@@ -37,21 +37,14 @@ constexpr CustomSliderBar::Range kSensitivityRange{0.5, 2.5};
 constexpr double kSensitivityStep = 0.05;
 
 ChipLook statusBadgeLook() {
-    ChipLook look;
-    look.textStyle = TextStyle::medium(12);
-    look.textColor = sheetTextColor();
-    look.fill = Qt::white;
-    look.withStroke(Color::hex(palette::hairline));
-    look.cornerRadius = 8;
-    look.padded(12, 4);
-    return look;
+    return ChipLook::make(TextStyle::medium(12), sheetTextColor(), Qt::white)
+        .withStroke(Color::hex(palette::hairline))
+        .rounded(8)
+        .padded(12, 4);
 }
 
 ChipLook closeButtonLook() {
-    ChipLook look;
-    look.withSymbol("xmark.circle.fill", 18, Color::hex("CCCCCC"));
-    look.padded(0, 0);
-    return look;
+    return ChipLook().withSymbol("xmark.circle.fill", 18, Color::hex("CCCCCC")).padded(0, 0);
 }
 
 /// "Width Coverage: 70%": the width in whole percent, truncated.

@@ -20,13 +20,7 @@ ProminentButton::ProminentButton(const QString& text, const QColor& tint, std::f
 }
 
 ChipLook ProminentButton::lookFor(const QColor& tint) {
-    ChipLook look;
-    look.textStyle = TextStyle::medium(13);
-    look.textColor = Qt::white;
-    look.fill = tint;
-    look.cornerRadius = 6;
-    look.padded(14, 6);
-    return look;
+    return ChipLook::make(TextStyle::medium(13), Qt::white, tint).rounded(6).padded(14, 6);
 }
 
 void ProminentButton::setTint(const QColor& tint) {

@@ -59,10 +59,8 @@ WizardFooter::WizardFooter(const QString& backTitle, WizardStepModel& model, std
                            QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* row = rowLayout(this);
-    ChipLook backLook;
-    backLook.textStyle = TextStyle::regular(kFooterTextSize);
-    backLook.textColor = Color::hex(palette::secondaryText);
-    backLook.padded(0, kPrimaryVerticalPadding);
+    const ChipLook backLook = ChipLook::make(TextStyle::regular(kFooterTextSize), Color::hex(palette::secondaryText))
+                                  .padded(0, kPrimaryVerticalPadding);
     back_ = new PlainButton(backTitle, backLook, [this] { model_.previousStep(); }, this);
     back_->setObjectName("BackButton");
     row->addWidget(back_);
@@ -79,13 +77,9 @@ WizardFooter::WizardFooter(const QString& backTitle, WizardStepModel& model, std
 }
 
 ChipLook WizardFooter::primaryLook(const QColor& fill, int horizontalPadding) {
-    ChipLook look;
-    look.textStyle = TextStyle::regular(kFooterTextSize);
-    look.textColor = Qt::white;
-    look.fill = fill;
-    look.cornerRadius = kPrimaryCornerRadius;
-    look.padded(horizontalPadding, kPrimaryVerticalPadding);
-    return look;
+    return ChipLook::make(TextStyle::regular(kFooterTextSize), Qt::white, fill)
+        .rounded(kPrimaryCornerRadius)
+        .padded(horizontalPadding, kPrimaryVerticalPadding);
 }
 
 void WizardFooter::showStep(const QString& primaryTitle, const ChipLook& primaryLook) {

@@ -43,24 +43,16 @@ protected:
 };
 
 ChipLook categoryTagLook() {
-    ChipLook look;
-    look.textStyle = TextStyle::medium(10);
-    look.textColor = Color::hex("666666");
-    look.fill = Color::hex("F3F3F3");
-    look.cornerRadius = 4;
-    look.padded(8, 3);
-    return look;
+    return ChipLook::make(TextStyle::medium(10), Color::hex("666666"), Color::hex("F3F3F3")).rounded(4).padded(8, 3);
 }
 
 PullDownLook actionMenuLook() {
-    PullDownLook look;
-    look.textStyle = TextStyle::medium(12);
-    look.textColor = Color::hex("555555");
-    look.symbol = "chevron.up.chevron.down";
-    look.symbolSize = 9;
-    look.symbolColor = Color::hex("888888");
-    look.spacing = 4;
-    return look;
+    return {.textStyle = TextStyle::medium(12),
+            .textColor = Color::hex("555555"),
+            .symbol = "chevron.up.chevron.down",
+            .symbolSize = 9,
+            .symbolColor = Color::hex("888888"),
+            .spacing = 4};
 }
 
 QStringList actionTitles() {
@@ -103,8 +95,7 @@ GestureCard::GestureCard(const GestureBinding& binding, std::function<void()> on
     top->setSpacing(kDefaultSpacingPixels);
     auto* tile = new IconTile(this);
     auto* tileLayout = columnLayout(tile, 0);
-    icon_ = new SymbolView(std::string(symbolFor(binding.gestureType)), kIconSymbolPixels, Color::hex(palette::ink),
-                           tile);
+    icon_ = new SymbolView(symbolFor(binding.gestureType), Color::hex(palette::ink), kIconSymbolPixels, tile);
     tileLayout->addWidget(icon_, 0, Qt::AlignCenter);
     top->addWidget(tile);
     top->addStretch(1);
@@ -140,7 +131,7 @@ GestureCard::GestureCard(const GestureBinding& binding, std::function<void()> on
 
 void GestureCard::setBinding(const GestureBinding& binding) {
     isEnabled_ = binding.isEnabled;
-    icon_->setSymbol(std::string(symbolFor(binding.gestureType)));
+    icon_->setSymbol(symbolFor(binding.gestureType));
     title_->setText(QString::fromUtf8(vanto::title(binding.gestureType)));
     menu_->setText(QString::fromUtf8(vanto::title(binding.action)));
     tag_->setText(QString::fromUtf8(vanto::title(binding.category)));

@@ -30,27 +30,20 @@ constexpr int kGridColumnMinimumPixels = 10;
 constexpr int kFilterSpacingPixels = 8;
 
 ChipLook filterPillLook(bool selected) {
-    ChipLook look;
-    look.textStyle = TextStyle::medium(12);
-    look.textColor = selected ? QColor(Qt::white) : Color::hex(palette::secondaryText);
-    look.fill = Color::hex(selected ? palette::ink : palette::cardFill);
-    look.withStroke(Color::hex(palette::hairline));
-    look.cornerRadius = 16;
-    look.padded(14, 6);
-    return look;
+    return ChipLook::make(TextStyle::medium(12), selected ? QColor(Qt::white) : Color::hex(palette::secondaryText),
+                          Color::hex(selected ? palette::ink : palette::cardFill))
+        .withStroke(Color::hex(palette::hairline))
+        .rounded(16)
+        .padded(14, 6);
 }
 
 ChipLook resetButtonLook() {
-    ChipLook look;
-    look.textStyle = TextStyle::medium(12);
-    look.textColor = Color::hex(palette::ink);
-    look.fill = Color::hex(palette::cardFill);
-    look.withStroke(Color::hex(palette::hairline));
-    look.cornerRadius = 8;
-    look.padded(12, 6);
-    look.withSymbol("arrow.counterclockwise", 11);
-    look.spacing = 6;
-    return look;
+    return ChipLook::make(TextStyle::medium(12), Color::hex(palette::ink), Color::hex(palette::cardFill))
+        .withStroke(Color::hex(palette::hairline))
+        .rounded(8)
+        .padded(12, 6)
+        .withSymbol("arrow.counterclockwise", 11)
+        .spaced(6);
 }
 
 /// The filter bar's scroller: without scroll bars, a plain (vertical) wheel moves it sideways.

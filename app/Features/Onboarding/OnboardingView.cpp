@@ -53,9 +53,11 @@ QWidget* tutorialRow(const TutorialRow& content, QWidget* parent) {
     row->setStroke(Qt::transparent);
     auto* layout = row->row(kDefaultSpacingPixels);
     layout->setContentsMargins(16, 8, 16, 8);
-    auto* symbol = new SymbolView(content.symbol, kTutorialSymbolPixels, sheetTextColor(), row);
-    symbol->setFixedWidth(kTutorialSymbolFramePixels);
-    layout->addWidget(symbol);
+    auto* frame = new QWidget(row);
+    frame->setFixedWidth(kTutorialSymbolFramePixels);
+    columnLayout(frame, 0)->addWidget(new SymbolView(content.symbol, sheetTextColor(), kTutorialSymbolPixels, frame), 0,
+                                      Qt::AlignCenter);
+    layout->addWidget(frame);
     layout->addWidget(makeText(content.title, TextStyle::medium(13), sheetTextColor(), row));
     layout->addStretch(1);
     layout->addWidget(makeText(content.description, TextStyle::regular(12), Color::hex(palette::secondaryText), row));
