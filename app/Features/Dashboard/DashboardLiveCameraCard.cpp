@@ -36,7 +36,6 @@ constexpr double kPillFillOpacity = 0.65;
 constexpr int kStandbySymbolPixels = 26;
 constexpr int kStandbySpacingPixels = 10;
 /// How long the picture waits for the next frame with a hand before it refreshes by itself again.
-constexpr int kHandFrameWatchMs = 100;
 
 /// Fills the widget with `color`, its corners rounded like the feed area's.
 void fillRounded(QWidget& widget, const QColor& color) {
@@ -196,10 +195,12 @@ DashboardLiveCameraCard::DashboardLiveCameraCard(AppLifecycleManager& appState,
     connect(&appState, &AppLifecycleManager::currentInferenceMsChanged, this, [this] { overlay_->update(); });
     handFrameWatch_ = new QTimer(this);
     handFrameWatch_->setSingleShot(true);
-    handFrameWatch_->setInterval(kHandFrameWatchMs);
+    handFrameWatch_->setInterval(kHandFrameTimeoutMs);
     connect(handFrameWatch_, &QTimer::timeout, this, [this] { feed_->setAutoRefresh(true); });
     refresh();
 }
+
+void DashboardLiveCameraCard::setHandFrameTimeout(int milliseconds) { handFrameWatch_->setInterval(milliseconds); }
 
 bool DashboardLiveCameraCard::isTrackingEnabled() const { return appState_ && appState_->settings().isTrackingEnabled; }
 

@@ -35,6 +35,8 @@ public:
     static constexpr double kDefaultFrameAspect = 16.0 / 9.0;
     static constexpr int kFeedMaximumHeightPixels = 320;
     static constexpr double kFeedCornerRadiusPixels = 12;
+    /// How long after the last frame with a hand the picture goes back to refreshing by itself.
+    static constexpr int kHandFrameTimeoutMs = 100;
 
     /// `previewFrames` gives the camera's newest frame; by default the shared camera's preview tap.
     explicit DashboardLiveCameraCard(AppLifecycleManager& appState, CameraVideoFeedView::FrameSource previewFrames = {},
@@ -52,6 +54,10 @@ public:
     static QString latencyText(double inferenceMs);
     /// The pose pill's text: dragging first, then the thumb-middle zoom, else the finger count.
     static QString poseText(const HandSkeleton& hand, const RecognizedGestureState& gesture);
+
+    /// Changes how long the card waits for the next frame with a hand (tests make it long, so
+    /// that a slow machine does not count as frames that stopped).
+    void setHandFrameTimeout(int milliseconds);
 
     // What the card shows, for tests.
     /// The aspect of the frames the camera delivers (16:9 until the first one).

@@ -18,6 +18,20 @@ constexpr double kTrackCornerRadius = 3;
 
 double spanOf(CustomSliderBar::Range range) { return std::max(range.upper - range.lower, kMinimumSpan); }
 
+/// `count` steps, as the number a person would write: 39 steps of 0.05 give 1.95, not the
+/// 1.9500000000000002 that the multiplication gives. Steps with more than nine decimals are
+/// multiplied as they are.
+double multipleOfStep(double count, double step) {
+    double scale = 1;
+    for (int decimals = 0; decimals <= 9; ++decimals, scale *= 10) {
+        const double scaledStep = step * scale;
+        if (std::abs(scaledStep - std::round(scaledStep)) < 1e-9 * scale) {
+            return std::round(count * scaledStep) / scale;
+        }
+    }
+    return count * step;
+}
+
 }  // namespace
 
 CustomSliderBar::CustomSliderBar(Binding<double> value, Range range, double step, std::function<void()> onCommit,
@@ -37,7 +51,7 @@ double CustomSliderBar::thumbCenter(double value, double width, Range range) {
 double CustomSliderBar::valueAt(double x, double width, Range range, double step) {
     const double limitedX = std::max(std::min(x, width), 0.0);
     const double raw = width > 0 ? range.lower + spanOf(range) * limitedX / width : range.lower;
-    const double stepped = step * std::round(raw / step);
+    const double stepped = multipleOfStep(std::round(raw / step), step);
     return std::max(std::min(stepped, range.upper), range.lower);
 }
 

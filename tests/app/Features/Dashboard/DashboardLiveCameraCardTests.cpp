@@ -111,9 +111,12 @@ TEST(DashboardLiveCameraCardMappingTests, PosePillPrefersDraggingThenZoomThenThe
 
 class DashboardLiveCameraCardTests : public ::testing::Test, protected testing::ScriptedStateFixture {
 protected:
+    static constexpr int kHourMs = 3'600'000;
+
     DashboardLiveCameraCard& card() {
         if (!card_) {
             card_ = std::make_unique<DashboardLiveCameraCard>(appState(), camera_.source());
+            card_->setHandFrameTimeout(kHourMs);
             card_->resize(700, card_->heightForWidth(700));
             card_->show();
             QCoreApplication::processEvents();
@@ -168,7 +171,9 @@ TEST_F(DashboardLiveCameraCardTests, ShowsTheFeedStandbyOverlaysAndPillsAsTracki
         EXPECT_EQ(view.headerTitle()->text(), c.title);
         EXPECT_EQ(*view.headerTitle()->look().dot, c.tracking ? Color::systemGreen() : Color::systemOrange());
         EXPECT_EQ(view.handStatus()->isVisible(), *c.status != '\0') << c.screenshot;
-        if (*c.status) EXPECT_EQ(view.handStatus()->text(), c.status);
+        if (*c.status) {
+            EXPECT_EQ(view.handStatus()->text(), c.status);
+        }
         EXPECT_EQ(view.feed()->isVisible(), c.picture) << c.screenshot;
         EXPECT_EQ(view.standbyPanel()->isVisible(), !c.picture) << c.screenshot;
         EXPECT_EQ(view.showsSkeleton(), c.skeleton) << c.screenshot;
@@ -203,6 +208,13 @@ TEST_F(DashboardLiveCameraCardTests, SkeletonFollowsTheCameraShapeSoA43CameraPut
     publishFrame(hand, TrackingState::tracking);
     EXPECT_EQ(view.feed()->picture().size(), QSize(800, 600));
     publishFrame(std::nullopt, TrackingState::noHandDetected);
+    EXPECT_TRUE(view.feed()->autoRefresh());
+    // Frames with a hand that stop coming hand the pace back to the picture.
+    publishFrame(hand, TrackingState::tracking);
+    EXPECT_FALSE(view.feed()->autoRefresh());
+    view.setHandFrameTimeout(0);
+    publishFrame(hand, TrackingState::tracking);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(view.feed()->autoRefresh());
 
     // The picture is 16:9 until the camera's first frame has arrived.

@@ -36,6 +36,18 @@ TEST(CustomSliderBarTests, MapsPressesToSteppedValuesWithinTheRange) {
     }
 }
 
+TEST(CustomSliderBarTests, WritesTheStepMultipleAsItIsWritten) {
+    // Each value is the double nearest to the decimal, so it is stored as "1.95", not "1.9500000000000002".
+    const Range sensitivity{0.2, 4.0};
+    for (int steps = 4; steps <= 80; ++steps) {
+        const double x = (steps * 0.05 - 0.2) / 3.8 * 380;
+        const double value = CustomSliderBar::valueAt(x, 380, sensitivity, 0.05);
+        EXPECT_EQ(value, steps / 20.0) << steps;
+    }
+    EXPECT_EQ(CustomSliderBar::valueAt(0.5 * 300, 300, {0.001, 0.03}, 0.001), 0.016);
+    EXPECT_EQ(CustomSliderBar::valueAt(100, 100, {16, 56}, 2), 56);
+}
+
 TEST(CustomSliderBarTests, PlacesTheThumbBetweenItsInsetEnds) {
     EXPECT_DOUBLE_EQ(CustomSliderBar::thumbCenter(0.2, 300, {0.2, 4.0}), 8);
     EXPECT_DOUBLE_EQ(CustomSliderBar::thumbCenter(4.0, 300, {0.2, 4.0}), 292);
