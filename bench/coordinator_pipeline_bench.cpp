@@ -25,11 +25,11 @@
 #include "Camera/ReplayFrameSource.h"
 #include "Configuration/VantoSettings.h"
 #include "Gestures/GestureRecognizer.h"
-#include "Input/CursorController.h"
-#include "Input/MouseEventController.h"
+#include "Input/InputControls.h"
 #include "Input/Platform/RecordingEventSink.h"
 #include "Pipeline/FramePipeline.h"
 #include "Utilities/Clock.h"
+#include "Utilities/DiagnosticsLogger.h"
 #include "Vision/HandPoseService.h"
 #include "Vision/NeuralHandPoseDetector.h"
 
@@ -68,6 +68,26 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(index, values.size() - 1)];
 }
 
+/// The hand-pose service, timed.
+class TimedHandPose final : public HandPoseProcessor {
+public:
+    explicit TimedHandPose(HandPoseService& vision) : vision_(vision) {}
+
+    std::optional<HandPoseResult> processPixelBuffer(const PixelBuffer& frame) override {
+        const double start = monotonicSeconds();
+        auto result = vision_.processPixelBuffer(frame);
+        lastMs = (monotonicSeconds() - start) * 1000.0;
+        return result;
+    }
+    void resetSequence() override { vision_.resetSequence(); }
+
+    /// Milliseconds of the last detection; read on the frame's thread.
+    double lastMs = 0;
+
+private:
+    HandPoseService& vision_;
+};
+
 /// Plays the image at a camera's 30 frames per second and times `runs` frames.
 Figures measure(const Options& options, const std::filesystem::path& replayFolder, bool withPalmDetection) {
     // The application's palm detector, with the landmark model asked for.
@@ -75,26 +95,18 @@ Figures measure(const Options& options, const std::filesystem::path& replayFolde
                                                              options.landmarkModel);
     detector->prepare();
     HandPoseService vision(VisionConfiguration{1, 0.4f, 30, true}, detector);
+    TimedHandPose timedVision(vision);
     GestureRecognizer recognizer;
 
     VantoSettings settings;
     settings.isTrackingEnabled = true;
     settings.isPaused = false;
-    double lastDetectionMs = 0;
     FramePipeline pipeline(
         FrameStages{
-            .detect =
-                [&](const PixelBuffer& frame) {
-                    const double start = monotonicSeconds();
-                    auto result = vision.processPixelBuffer(frame);
-                    lastDetectionMs = (monotonicSeconds() - start) * 1000.0;
-                    return result;
-                },
-            .displayFrame = [] { return CursorController::shared().primaryDisplayFrame(); },
-            .recognize = [&](const HandPoseResult& pose, const VantoSettings& snapshot,
-                             const Rect& display) { recognizer.process(pose, snapshot, display); },
-            .activeState = [&] { return recognizer.activeState(); },
-            .releaseHeldButtons = [] { MouseEventController::shared().safetyReleaseHeldButtons(); },
+            .handPose = timedVision,
+            .diagnostics = DiagnosticsLogger::shared(),
+            .input = InputControls::shared(),
+            .recognizer = recognizer,
         },
         settings);
     pipeline.open(1);
@@ -124,8 +136,8 @@ Figures measure(const Options& options, const std::filesystem::path& replayFolde
         std::lock_guard guard(mutex);
         if (++seen > kWarmUpFrames) {
             wallMs.push_back((t1 - t0) * 1000.0);
-            detectionMs.push_back(lastDetectionMs);
-            restMs.push_back(wallMs.back() - lastDetectionMs);
+            detectionMs.push_back(timedVision.lastMs);
+            restMs.push_back(wallMs.back() - timedVision.lastMs);
             cpuSeconds += cpu1 - cpu0;
             if (outcome && outcome->result.primaryHand) ++withHand;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -11,6 +10,7 @@
 #include "App/NavigationSection.h"
 #include "Configuration/VantoSettings.h"
 #include "Gestures/GestureDefinitions.h"
+#include "Pipeline/TrackingSession.h"
 #include "Vision/HandLandmark.h"
 #include "Vision/HandPoseResult.h"
 
@@ -19,19 +19,18 @@ class QTimer;
 namespace vanto {
 
 struct CoordinatorServices;
-class FramePipeline;
-class SerialQueue;
 
 /// The central state object of the application: one per process (`shared()`), living on the
-/// main thread. It holds the user's settings as the value every screen edits, keeps the
-/// engine's lock-guarded copy of them up to date, runs the tracking session and publishes the
-/// pipeline's state (tracking state, frame rate, inference time, tracked hand, gesture,
-/// permissions) together with the main window's navigation and sheet flags.
+/// main thread. It publishes, as Qt properties with change signals, the state of its tracking
+/// session (the user's settings, tracking state, frame rate, inference time, tracked hand,
+/// gesture, permissions; see `TrackingSession`, which owns them and all the session's decisions)
+/// together with the main window's navigation and sheet flags, and runs the session's telemetry
+/// tick and the permission refresh on activation.
 ///
 /// Every published property has a change signal, emitted on the main thread after the value
 /// changed. All properties and operations belong to the main thread; camera frames and engine
 /// callbacks reach the object only through tasks posted to it.
-class AppLifecycleManager final : public QObject {
+class AppLifecycleManager final : public QObject, private TrackingSessionPublisher {
     Q_OBJECT
     Q_PROPERTY(vanto::VantoSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(vanto::TrackingState trackingState READ trackingState NOTIFY trackingStateChanged)
@@ -54,10 +53,8 @@ class AppLifecycleManager final : public QObject {
                    practiceClickCountChanged)
 
 public:
-    /// Seconds between two telemetry ticks.
+    /// Milliseconds between two telemetry ticks.
     static constexpr int kTelemetryIntervalMs = 500;
-    /// Reason given to the desktop for keeping the session awake while tracking.
-    static constexpr const char* kTrackingActivityReason = "Vanto Real-time Gesture Tracking";
 
     /// The process's coordinator, created on the main thread at first use, wired to the
     /// engine's shared services. Needs a QApplication.
@@ -72,26 +69,26 @@ public:
     /// The whole user configuration. Every write (whole value or one field through
     /// `editSettings`) reaches the engine's copy before it returns; nothing is saved here:
     /// writers that want the change kept call `save()` on the value themselves.
-    const VantoSettings& settings() const { return settings_; }
-    void setSettings(const VantoSettings& settings);
+    const VantoSettings& settings() const { return session_->settings(); }
+    void setSettings(const VantoSettings& settings) { session_->setSettings(settings); }
     /// Changes the settings in place: `edit(VantoSettings&)` runs on a copy that is then set.
     template <typename Edit>
     void editSettings(Edit&& edit) {
-        VantoSettings next = settings_;
+        VantoSettings next = settings();
         edit(next);
         setSettings(next);
     }
 
-    TrackingState trackingState() const { return trackingState_; }
-    double currentFPS() const { return currentFPS_; }
-    double currentInferenceMs() const { return currentInferenceMs_; }
-    const std::optional<HandSkeleton>& primaryHand() const { return primaryHand_; }
-    const RecognizedGestureState& activeGesture() const { return activeGesture_; }
+    TrackingState trackingState() const { return session_->trackingState(); }
+    double currentFPS() const { return session_->currentFPS(); }
+    double currentInferenceMs() const { return session_->currentInferenceMs(); }
+    const std::optional<HandSkeleton>& primaryHand() const { return session_->primaryHand(); }
+    const RecognizedGestureState& activeGesture() const { return session_->activeGesture(); }
 
-    bool isCameraAuthorized() const { return isCameraAuthorized_; }
+    bool isCameraAuthorized() const { return session_->isCameraAuthorized(); }
     /// The onboarding walkthrough stores the answer of its own camera request here.
-    void setCameraAuthorized(bool authorized);
-    bool isAccessibilityTrusted() const { return isAccessibilityTrusted_; }
+    void setCameraAuthorized(bool authorized) { session_->setCameraAuthorized(authorized); }
+    bool isAccessibilityTrusted() const { return session_->isAccessibilityTrusted(); }
 
     bool isAccessibilityBannerDismissed() const { return isAccessibilityBannerDismissed_; }
     void setAccessibilityBannerDismissed(bool dismissed);
@@ -118,35 +115,37 @@ public:
     Q_INVOKABLE void openDashboard();
     /// `openDashboard()`, then presents the calibration sheet.
     Q_INVOKABLE void openCalibration();
+
+    // The tracking session's operations (see `TrackingSession`).
     /// Flips and saves the pause; pausing releases held buttons, hides the pointer panel and
     /// publishes the paused state. The camera keeps running.
-    Q_INVOKABLE void togglePause();
+    Q_INVOKABLE void togglePause() { session_->togglePause(); }
     /// Flips and saves the tracking switch, then starts or stops the tracking session.
-    Q_INVOKABLE void toggleTracking();
+    Q_INVOKABLE void toggleTracking() { session_->toggleTracking(); }
     /// Re-reads both permissions and starts the session when they, the settings and the
     /// capture state allow it.
-    Q_INVOKABLE void refreshPermissions();
+    Q_INVOKABLE void refreshPermissions() { session_->refreshPermissions(); }
     /// Keeps the desktop awake and starts capture from a worker; the outcome is published later.
-    Q_INVOKABLE void startTrackingSession();
+    Q_INVOKABLE void startTrackingSession() { session_->start(); }
     /// Stops capture, releases held buttons, hides the pointer panel and publishes `ready`.
-    Q_INVOKABLE void stopTrackingSession();
+    Q_INVOKABLE void stopTrackingSession() { session_->stop(); }
 
     /// For quitting (Quit command, SIGTERM, session logout): stops capture, waits a bounded
     /// time for the frame in flight and halts the engine behind it, releases held buttons and
     /// ends the idle inhibition. Safe to call more than once.
-    void prepareForTermination();
+    void prepareForTermination() { session_->prepareForTermination(); }
 
     // For tests ----------------------------------------------------------------------------------
 
-    /// True while a start of capture is under way on its worker.
-    bool isStartPending() const { return pendingStarts_ > 0; }
     /// Waits until no capture start is in flight and the engine's halt queue is empty, then runs
     /// the main thread's posted tasks.
     void waitForBackgroundWorkForTesting();
     /// The engine's copy of the settings, as the camera thread sees it.
-    VantoSettings engineSettingsForTesting() const;
+    VantoSettings engineSettingsForTesting() const { return session_->engineSettings(); }
     /// Publishes a processed frame's hand, tracking state and gesture as the frame path does.
-    void publishFrameForTesting(const HandPoseResult& result, const RecognizedGestureState& state = {});
+    void publishFrameForTesting(const HandPoseResult& result, const RecognizedGestureState& state = {}) {
+        session_->publishFrameForTesting(result, state);
+    }
 
 signals:
     void settingsChanged();
@@ -165,36 +164,19 @@ signals:
     void practiceClickCountChanged();
 
 private:
-    struct Bridge;
+    /// Stores `value` in `field` and emits `changed` when they differ.
+    template <typename Value>
+    void assign(Value& field, Value value, void (AppLifecycleManager::*changed)());
 
-    void setTrackingState(TrackingState state);
-    void setPrimaryHand(std::optional<HandSkeleton> hand);
-    void setActiveGesture(RecognizedGestureState state);
-    void setAccessibilityTrusted(bool trusted);
-    void setCurrentFPS(double fps);
-    void setCurrentInferenceMs(double ms);
+    // The session's way to the main thread and its published values.
+    void post(std::function<void()> task) override;
+    void published(SessionValue value) override;
+    void toggleAppSwitcher() override;
 
-    void setupSystemActionBindings();
-    void setupCameraPipeline();
     void startTelemetryTimer();
     void setupAppActivationObserver();
-    void telemetryTick();
-    void applyStartPermissions(std::uint64_t generation, bool accessGranted, bool accessibilityTrusted);
-    void finishStart(std::uint64_t generation, bool accessGranted, bool captureStarted);
-    void publishFrame(std::uint64_t generation, const HandPoseResult& result, const RecognizedGestureState& state);
-    void applyCursorUpdate(std::uint64_t generation, ScreenPoint point, const RecognizedGestureState& state,
-                           const VantoSettings& snapshot);
-    void haltEngineBehindFrames();
 
-    // Published values.
-    VantoSettings settings_;
-    TrackingState trackingState_ = TrackingState::ready;
-    double currentFPS_ = 0;
-    double currentInferenceMs_ = 0;
-    std::optional<HandSkeleton> primaryHand_;
-    RecognizedGestureState activeGesture_;
-    bool isCameraAuthorized_ = false;
-    bool isAccessibilityTrusted_ = false;
+    // Published values of the window.
     bool isAccessibilityBannerDismissed_ = false;
     bool isCalibrating_ = false;
     bool showFloatingAppSwitcher_ = false;
@@ -203,18 +185,8 @@ private:
     int practiceClickCount_ = 0;
 
     QPointer<QWidget> mainWindow_;
-    std::unique_ptr<CoordinatorServices> services_;
-    std::shared_ptr<FramePipeline> pipeline_;
-    std::shared_ptr<Bridge> bridge_;
-    /// Runs the capture starts, which wait for the permission answer and the camera.
-    std::unique_ptr<SerialQueue> startQueue_;
-    /// Runs the halt that follows a stop, behind any frame still being processed.
-    std::unique_ptr<SerialQueue> haltQueue_;
     QTimer* telemetryTimer_ = nullptr;
-    bool holdsTrackingActivity_ = false;
-    /// Bumped by every stop: a start that finishes in another generation changes nothing.
-    std::uint64_t sessionGeneration_ = 0;
-    int pendingStarts_ = 0;
+    std::unique_ptr<TrackingSession> session_;
 };
 
 }  // namespace vanto

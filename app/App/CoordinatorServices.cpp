@@ -1,111 +1,71 @@
 #include "App/CoordinatorServices.h"
 
-#include <stdexcept>
+#include <memory>
 
-#include "App/IdleInhibitor.h"
+#include "App/DesktopIdleInhibitor.h"
 #include "Camera/CameraManager.h"
-#include "Camera/CameraPermissionManager.h"
-#include "Input/AccessibilityPermissionManager.h"
 #include "Features/Pointer/PointerOverlayController.h"
 #include "Gestures/GestureRecognizer.h"
+#include "Input/InputControls.h"
+#include "Pipeline/PointerPanel.h"
+#include "Pipeline/TrackingPermissions.h"
 #include "Update/UpdaterConnection.h"
-#include "Input/CursorController.h"
-#include "Input/InputShutdown.h"
-#include "Input/MouseEventController.h"
-#include "Input/SystemActionController.h"
+#include "Utilities/DiagnosticsLogger.h"
 #include "Vision/HandPoseService.h"
 
 namespace vanto {
+namespace {
 
-// Defaults stand for a machine with nothing attached: no camera, no permissions, a detector
-// that is always busy, no input. `live()` replaces them with the process's services.
-CoordinatorServices::CoordinatorServices()
-    : loadSettings([] { return VantoSettings{}; }),
-      setFrameHandler([](FrameHandler) {}),
-      startCapture([] { throw std::runtime_error("No camera found."); }),
-      stopCapture([] {}),
-      isCaptureRunning([] { return false; }),
-      isCameraAuthorized([] { return false; }),
-      requestCameraAccess([] { return false; }),
-      isAccessibilityTrusted([] { return false; }),
-      processPixelBuffer([](const PixelBuffer&) { return std::optional<HandPoseResult>{}; }),
-      resetSequence([] {}),
-      primaryDisplayFrame([] { return Rect{}; }),
-      recognize([](const HandPoseResult&, const VantoSettings&, const Rect&) {}),
-      activeGestureState([] { return RecognizedGestureState{}; }),
-      setCursorUpdateHandler([](CursorUpdateHandler) {}),
-      setAppSwitcherHandler([](std::function<void()>) {}),
-      releaseHeldButtons([] {}),
-      finishInputEvents([](double) {}),
-      updatePointer([](ScreenPoint, const RecognizedGestureState&, const PointerSettings&, bool) {}),
-      hidePointer([] {}),
-      startAutomaticUpdateChecks([] {}) {}
+/// The application's floating pointer panel, made on first use.
+class SharedPointerPanel final : public PointerPanel {
+public:
+    void update(ScreenPoint cursorPoint, const RecognizedGestureState& gesture, const PointerSettings& settings,
+                bool isTrackingActive) override {
+        PointerOverlayController::shared().update(cursorPoint, gesture, settings, isTrackingActive);
+    }
+    void hide() override { PointerOverlayController::shared().hide(); }
+};
 
-CoordinatorServices::~CoordinatorServices() = default;
-CoordinatorServices::CoordinatorServices(CoordinatorServices&&) noexcept = default;
-CoordinatorServices& CoordinatorServices::operator=(CoordinatorServices&&) noexcept = default;
+class SharedUpdater final : public AutomaticUpdateChecks {
+public:
+    void startAutomaticUpdateChecks() override {
+        // The updater reports on the main thread, and its request to end the application
+        // takes the same way out as Quit, which stops capture first.
+        connectUpdaterToApplication(AppUpdateManager::shared());
+        AppUpdateManager::shared().startAutomaticUpdateChecks();
+    }
+};
+
+/// The services of the process that are not singletons of their own.
+struct LiveServices {
+    HandPoseService handPose{CoordinatorServices::kVisionConfiguration};
+    std::unique_ptr<IdleInhibitor> idleInhibitor = makeDesktopIdleInhibitor();
+    SharedPointerPanel pointerPanel;
+    SharedUpdater updater;
+};
+
+}  // namespace
 
 const VisionConfiguration CoordinatorServices::kVisionConfiguration{
     .maximumHandCount = 1, .minimumJointConfidence = 0.4f, .targetFrameRate = 30, .mirrorHorizontally = true};
 
 CoordinatorServices CoordinatorServices::live() {
-    CoordinatorServices services;
-    services.loadSettings = [] { return VantoSettings::load(); };
-    services.useCamera(CameraManager::shared());
-    services.isCameraAuthorized = [] { return CameraPermissionManager::shared().isAuthorized(); };
-    services.requestCameraAccess = [] { return CameraPermissionManager::shared().requestAccess(); };
-    services.isAccessibilityTrusted = [] { return AccessibilityPermissionManager::shared().isTrusted(); };
-    services.useHandPoseService(std::make_shared<HandPoseService>(kVisionConfiguration));
-    services.useRecognizer(GestureRecognizer::shared());
-    services.useInputControllers();
-    services.usePointerPanel();
-    services.startAutomaticUpdateChecks = [] {
-        // The updater reports on the main thread, and its request to end the application
-        // takes the same way out as Quit, which stops capture first.
-        connectUpdaterToApplication(AppUpdateManager::shared());
-        AppUpdateManager::shared().startAutomaticUpdateChecks();
+    static LiveServices* const live = new LiveServices;
+    return CoordinatorServices{
+        .engine =
+            TrackingSessionServices{
+                .camera = CameraManager::shared(),
+                .handPose = live->handPose,
+                .recognizer = GestureRecognizer::shared(),
+                .input = InputControls::shared(),
+                .permissions = TrackingPermissions::shared(),
+                .idleInhibitor = *live->idleInhibitor,
+                .pointerPanel = live->pointerPanel,
+                .diagnostics = DiagnosticsLogger::shared(),
+            },
+        .storedSettings = VantoSettings::load(),
+        .updates = live->updater,
     };
-    services.idleInhibitor = makeDesktopIdleInhibitor();
-    return services;
-}
-
-void CoordinatorServices::useCamera(CameraFrameProvider& camera) {
-    setFrameHandler = [&camera](FrameHandler handler) { camera.setFrameHandler(std::move(handler)); };
-    startCapture = [&camera] { camera.startCapture(); };
-    stopCapture = [&camera] { camera.stopCapture(); };
-    isCaptureRunning = [&camera] { return camera.isRunning(); };
-}
-
-void CoordinatorServices::useHandPoseService(std::shared_ptr<HandPoseService> service) {
-    processPixelBuffer = [service](const PixelBuffer& frame) { return service->processPixelBuffer(frame); };
-    resetSequence = [service] { service->resetSequence(); };
-}
-
-void CoordinatorServices::useRecognizer(GestureRecognizer& recognizer) {
-    recognize = [&recognizer](const HandPoseResult& pose, const VantoSettings& settings, const Rect& displayFrame) {
-        recognizer.process(pose, settings, displayFrame);
-    };
-    activeGestureState = [&recognizer] { return recognizer.activeState(); };
-    setCursorUpdateHandler = [&recognizer](CursorUpdateHandler handler) {
-        recognizer.setOnCursorUpdate(std::move(handler));
-    };
-}
-
-void CoordinatorServices::useInputControllers() {
-    primaryDisplayFrame = [] { return CursorController::shared().primaryDisplayFrame(); };
-    releaseHeldButtons = [] { MouseEventController::shared().safetyReleaseHeldButtons(); };
-    finishInputEvents = [](double seconds) { vanto::finishInputEvents(seconds); };
-    setAppSwitcherHandler = [](std::function<void()> handler) {
-        SystemActionController::shared().setOnToggleAppSwitcher(std::move(handler));
-    };
-}
-
-void CoordinatorServices::usePointerPanel() {
-    updatePointer = [](ScreenPoint point, const RecognizedGestureState& gesture, const PointerSettings& pointer,
-                       bool isTrackingActive) {
-        PointerOverlayController::shared().update(point, gesture, pointer, isTrackingActive);
-    };
-    hidePointer = [] { PointerOverlayController::shared().hide(); };
 }
 
 }  // namespace vanto

@@ -8,6 +8,7 @@
 #include "Gestures/GestureConflictResolver.h"
 #include "Gestures/GestureDefinitions.h"
 #include "Gestures/GestureHistory.h"
+#include "Gestures/GestureProcessor.h"
 #include "Gestures/GestureStateMachine.h"
 #include "Utilities/CoordinateMapper.h"
 #include "Utilities/Geometry.h"
@@ -26,11 +27,8 @@ struct VantoSettings;
 ///
 /// `process` runs on one thread at a time (the camera output queue); `activeState` and the smoother's reset may
 /// be called from any thread.
-class GestureRecognizer {
+class GestureRecognizer final : public GestureProcessor {
 public:
-    /// Receives the screen point (global, top-left origin) and the dispatched state, on the frame's thread.
-    using CursorUpdateCallback = std::function<void(ScreenPoint, const RecognizedGestureState&)>;
-
     static constexpr double kHistoryWindowSeconds = 0.5;
     static constexpr double kTrackpadDeadZoneRadius = 0.002;
     static constexpr double kSmootherDCutoff = 1.0;
@@ -43,13 +41,13 @@ public:
     GestureRecognizer& operator=(const GestureRecognizer&) = delete;
 
     /// Classifies and dispatches one frame synchronously on the caller's thread.
-    void process(const HandPoseResult& pose, const VantoSettings& settings, const Rect& displayFrame);
+    void process(const HandPoseResult& pose, const VantoSettings& settings, const Rect& displayFrame) override;
 
     /// The last classified or halted state.
-    RecognizedGestureState activeState() const;
+    RecognizedGestureState activeState() const override;
 
     /// Installed once before frames arrive; runs synchronously on the frame's thread.
-    void setOnCursorUpdate(CursorUpdateCallback callback) { onCursorUpdate_ = std::move(callback); }
+    void setOnCursorUpdate(CursorUpdateCallback callback) override { onCursorUpdate_ = std::move(callback); }
 
     /// The direct-pointer smoothing; screens reset it from any thread.
     MotionSmoother& smoother() { return smoother_; }

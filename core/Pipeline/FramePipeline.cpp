@@ -2,7 +2,10 @@
 
 #include <chrono>
 
+#include "Gestures/GestureProcessor.h"
+#include "Input/InputControls.h"
 #include "Utilities/DiagnosticsLogger.h"
+#include "Vision/HandPoseProcessor.h"
 
 namespace vanto {
 
@@ -45,11 +48,7 @@ private:
 };
 
 FramePipeline::FramePipeline(FrameStages stages, const VantoSettings& initialSettings)
-    : FramePipeline(std::move(stages), initialSettings, DiagnosticsLogger::shared()) {}
-
-FramePipeline::FramePipeline(FrameStages stages, const VantoSettings& initialSettings,
-                             DiagnosticsLogger& diagnostics)
-    : stages_(std::move(stages)), diagnostics_(diagnostics), settingsHolder_(initialSettings) {}
+    : stages_(stages), settingsHolder_(initialSettings) {}
 
 std::optional<FrameOutcome> FramePipeline::processFrame(const PixelBuffer& frame) {
     if (!open_.load()) return std::nullopt;
@@ -58,16 +57,16 @@ std::optional<FrameOutcome> FramePipeline::processFrame(const PixelBuffer& frame
     if (!open_.load()) return std::nullopt;
     const std::uint64_t generation = generation_.load();
 
-    std::optional<HandPoseResult> result = stages_.detect(frame);
+    std::optional<HandPoseResult> result = stages_.handPose.processPixelBuffer(frame);
     if (!result) {
-        diagnostics_.recordDroppedFrame();
+        stages_.diagnostics.recordDroppedFrame();
         return std::nullopt;
     }
-    diagnostics_.recordInference(result->inferenceDurationMs, result->timestamp);
-    const Rect displayFrame = stages_.displayFrame();
+    stages_.diagnostics.recordInference(result->inferenceDurationMs, result->timestamp);
+    const Rect displayFrame = stages_.input.primaryDisplayFrame();
     const auto settings = settingsHolder_.current();
-    stages_.recognize(*result, *settings, displayFrame);
-    return FrameOutcome{std::move(*result), stages_.activeState(), generation};
+    stages_.recognizer.process(*result, *settings, displayFrame);
+    return FrameOutcome{std::move(*result), stages_.recognizer.activeState(), generation};
 }
 
 void FramePipeline::open(std::uint64_t generation) {
@@ -86,9 +85,10 @@ bool FramePipeline::halt(double timeoutSeconds) {
         // The recogniser halts on a frame whose settings switch tracking off.
         VantoSettings halted = settingsHolder_.snapshot();
         halted.isTrackingEnabled = false;
-        stages_.recognize(HandPoseResult::empty(TrackingState::ready), halted, stages_.displayFrame());
+        stages_.recognizer.process(HandPoseResult::empty(TrackingState::ready), halted,
+                                   stages_.input.primaryDisplayFrame());
     }
-    stages_.releaseHeldButtons();
+    stages_.input.releaseHeldButtons();
     return acquired;
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -11,25 +10,25 @@
 #include "Configuration/VantoSettings.h"
 #include "Gestures/GestureDefinitions.h"
 #include "Pipeline/SettingsHolder.h"
-#include "Utilities/Geometry.h"
 #include "Vision/HandPoseResult.h"
 
 namespace vanto {
 
 class DiagnosticsLogger;
+class GestureProcessor;
+class HandPoseProcessor;
+class InputControls;
 
-/// The engine stages that one camera frame passes through, in order.
+/// The engine stages that one camera frame passes through; each must outlive the pipeline.
 struct FrameStages {
-    /// The hand-pose service; none when it is still busy with an earlier frame.
-    std::function<std::optional<HandPoseResult>(const PixelBuffer&)> detect;
-    /// The main display's bounds in global coordinates (top-left origin).
-    std::function<Rect()> displayFrame;
-    /// The recogniser: classifies the frame and posts its input events, or halts.
-    std::function<void(const HandPoseResult&, const VantoSettings&, const Rect&)> recognize;
-    /// The recogniser's state after `recognize`.
-    std::function<RecognizedGestureState()> activeState;
-    /// Releases a held mouse button.
-    std::function<void()> releaseHeldButtons;
+    /// Detection; gives nothing while it is still busy with an earlier frame.
+    HandPoseProcessor& handPose;
+    /// The frame rate, inference time and dropped frames.
+    DiagnosticsLogger& diagnostics;
+    /// The display the hand steers, and the release of held buttons at a halt.
+    InputControls& input;
+    /// Classifies the frame and posts its input events, or halts.
+    GestureProcessor& recognizer;
 };
 
 /// What a processed frame leaves to publish: the detector's result and the recogniser's state.
@@ -49,7 +48,6 @@ struct FrameOutcome {
 class FramePipeline {
 public:
     FramePipeline(FrameStages stages, const VantoSettings& initialSettings);
-    FramePipeline(FrameStages stages, const VantoSettings& initialSettings, DiagnosticsLogger& diagnostics);
 
     FramePipeline(const FramePipeline&) = delete;
     FramePipeline& operator=(const FramePipeline&) = delete;
@@ -79,7 +77,6 @@ public:
 
 private:
     FrameStages stages_;
-    DiagnosticsLogger& diagnostics_;
     SettingsHolder settingsHolder_;
 
     /// One frame or one halt at a time. Taken by waiting on a condition variable rather than a

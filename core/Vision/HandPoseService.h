@@ -6,6 +6,7 @@
 
 #include "Camera/PixelBuffer.h"
 #include "Vision/HandPoseDetector.h"
+#include "Vision/HandPoseProcessor.h"
 #include "Vision/HandPoseResult.h"
 
 namespace vanto {
@@ -13,7 +14,7 @@ namespace vanto {
 /// Runs the hand detector on one camera frame at a time and turns what it finds
 /// into a HandPoseResult. Owned by the coordinator; frames come from the camera
 /// output queue, resetSequence() from the main thread.
-class HandPoseService {
+class HandPoseService final : public HandPoseProcessor {
 public:
     /// Uses the CPU detector with the models in defaultModelDirectory().
     explicit HandPoseService(VisionConfiguration configuration);
@@ -30,11 +31,11 @@ public:
 
     /// Detects hands in a BGRA frame on the calling thread. None when another
     /// frame is still being processed (the caller counts it as dropped).
-    std::optional<HandPoseResult> processPixelBuffer(const PixelBuffer& pixelBuffer);
+    std::optional<HandPoseResult> processPixelBuffer(const PixelBuffer& pixelBuffer) override;
 
     /// Starts a new series of images: hands followed so far are forgotten. A frame
     /// in flight finishes with the series it started with.
-    void resetSequence();
+    void resetSequence() override;
 
 private:
     std::optional<HandSkeleton> parseObservation(const HandObservation& observation,

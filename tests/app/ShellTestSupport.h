@@ -3,20 +3,20 @@
 #include <memory>
 
 #include "App/AppLifecycleManager.h"
-#include "App/CoordinatorServices.h"
 #include "Utilities/UserDefaults.h"
+#include "app/CoordinatorTestSupport.h"
 #include "app/WidgetTestSupport.h"
 #include "support/TemporaryDirectory.h"
 
 namespace vanto::testing {
 
-/// A state object over inert services, with its preferences in a temporary folder.
+/// A state object over an engine with nothing attached, with its preferences in a temporary folder.
 class ShellFixture {
 public:
     ShellFixture() {
         widgetApplication();
         UserDefaults::standard().setFilePath(directory_ / "defaults.json");
-        appState_ = std::make_unique<AppLifecycleManager>(CoordinatorServices{});
+        appState_ = std::make_unique<AppLifecycleManager>(engine_.coordinatorServices());
     }
     ~ShellFixture() { appState_.reset(); }
 
@@ -30,6 +30,7 @@ public:
 
 private:
     TemporaryDirectory directory_;
+    FakeCoordinatorServices engine_;
     std::unique_ptr<AppLifecycleManager> appState_;
 };
 

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "App/AppLifecycleManager.h"
-#include "App/CoordinatorServices.h"
 #include "Camera/ReplayFrameSource.h"
 #include "Gestures/GestureRecognizer.h"
+#include "Input/InputControls.h"
 #include "Input/MouseEventController.h"
+#include "Utilities/DiagnosticsLogger.h"
 #include "Utilities/UserDefaults.h"
 #include "Vision/HandPoseService.h"
+#include "app/CoordinatorTestSupport.h"
 #include "support/ScriptedHandDetector.h"
 #include "support/SyntheticHand.h"
 #include "support/TemporaryDirectory.h"
@@ -46,26 +48,35 @@ protected:
     void TearDown() override {
         manager_.reset();
         camera_.reset();
+        handPose_.reset();
         MouseEventController::shared().safetyReleaseHeldButtons();
     }
 
     /// Starts a coordinator with tracking on; frames flow once the session has started.
     AppLifecycleManager& start(std::shared_ptr<HandPoseDetector> detector, const std::filesystem::path& folder) {
         camera_ = std::make_unique<ReplayFrameSource>(folder, ReplayOptions{.framesPerSecond = 60, .loop = true});
-        CoordinatorServices services;
+        handPose_ = std::make_unique<HandPoseService>(VisionConfiguration{1, 0.4f, 30, true}, std::move(detector));
         VantoSettings settings;
         settings.isTrackingEnabled = true;
         settings.trackingMode = TrackingMode::directPointer;
-        services.loadSettings = [settings] { return settings; };
-        services.isCameraAuthorized = [] { return true; };
-        services.requestCameraAccess = [] { return true; };
-        services.isAccessibilityTrusted = [] { return true; };
-        services.useCamera(*camera_);
-        services.useHandPoseService(std::make_shared<HandPoseService>(
-            VisionConfiguration{1, 0.4f, 30, true}, std::move(detector)));
-        services.useRecognizer(recognizer_);
-        services.useInputControllers();
-        manager_ = std::make_unique<AppLifecycleManager>(std::move(services));
+        // Both permissions granted; the pointer panel, idle inhibition and updater are fakes.
+        fakes_.cameraAuthorized = true;
+        fakes_.accessibilityTrusted = true;
+        manager_ = std::make_unique<AppLifecycleManager>(CoordinatorServices{
+            .engine =
+                TrackingSessionServices{
+                    .camera = *camera_,
+                    .handPose = *handPose_,
+                    .recognizer = recognizer_,
+                    .input = InputControls::shared(),
+                    .permissions = fakes_,
+                    .idleInhibitor = fakes_,
+                    .pointerPanel = fakes_,
+                    .diagnostics = DiagnosticsLogger::shared(),
+                },
+            .storedSettings = settings,
+            .updates = fakes_.coordinatorServices().updates,
+        });
         manager_->startTrackingSession();
         EXPECT_TRUE(QTest::qWaitFor([&] { return manager_->trackingState() == TrackingState::tracking; }, kWaitMs));
         return *manager_;
@@ -87,7 +98,9 @@ protected:
     testing::TemporaryDirectory directory_;
     std::shared_ptr<ScriptedHandDetector> detector_ = std::make_shared<ScriptedHandDetector>();
     GestureRecognizer recognizer_;
+    FakeCoordinatorServices fakes_;
     std::unique_ptr<ReplayFrameSource> camera_;
+    std::unique_ptr<HandPoseService> handPose_;
     std::unique_ptr<AppLifecycleManager> manager_;
 };
 

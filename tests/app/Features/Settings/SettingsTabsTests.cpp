@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QLabel>
 
-#include "App/CoordinatorServices.h"
 #include "Features/Common/CardHeader.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/PlainButton.h"
@@ -27,6 +24,7 @@
 #include "Features/Settings/Tabs/SettingsPointerTab.h"
 #include "Features/Settings/Tabs/SettingsPrivacyTab.h"
 #include "Features/Settings/Tabs/SettingsSystemTab.h"
+#include "app/CoordinatorTestSupport.h"
 #include "app/ScreenTestSupport.h"
 
 namespace vanto {
@@ -370,48 +368,17 @@ TEST_F(SettingsTabsTests, UpdateCardFollowsEveryStatusOfTheUpdater) {
     EXPECT_TRUE(services().saves.empty());
 }
 
-/// A coordinator whose permissions and capture a test controls, recording what the session does.
-struct SessionEngine {
-    std::atomic<bool> cameraAuthorized{false};
-    std::atomic<bool> accessibilityTrusted{false};
-    std::atomic<bool> running{false};
-    std::mutex mutex;
-    std::vector<std::string> calls;
-
-    void record(const std::string& call) {
-        std::lock_guard guard(mutex);
-        calls.push_back(call);
-    }
-    int count(const std::string& call) {
-        std::lock_guard guard(mutex);
-        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-    }
-    CoordinatorServices services(const VantoSettings& stored) {
-        CoordinatorServices s;
-        s.loadSettings = [stored] { return stored; };
-        s.isCameraAuthorized = [this] { return cameraAuthorized.load(); };
-        s.requestCameraAccess = [this] { return cameraAuthorized.load(); };
-        s.isAccessibilityTrusted = [this] { return accessibilityTrusted.load(); };
-        s.startCapture = [this] {
-            record("startCapture");
-            running = true;
-        };
-        s.stopCapture = [this] {
-            record("stopCapture");
-            running = false;
-        };
-        s.isCaptureRunning = [this] { return running.load(); };
-        s.releaseHeldButtons = [this] { record("releaseHeldButtons"); };
-        s.hidePointer = [this] { record("hidePointer"); };
-        return s;
-    }
+/// A coordinator's engine whose permissions a test controls, capture starting at once, recording
+/// what the session does.
+struct SessionEngine : testing::FakeCoordinatorServices {
+    SessionEngine() { startFails = false; }
 };
 
 TEST_F(SettingsTabsTests, PrivacyBadgesFollowBothPermissionsAndRefreshStartsAllowedTracking) {
     SessionEngine engine;
     VantoSettings stored;
     stored.isTrackingEnabled = true;
-    AppLifecycleManager state(engine.services(stored));
+    AppLifecycleManager state(engine.coordinatorServices(stored));
     std::unique_ptr<QWidget> tab(SettingsView::makeTab("Privacy", state, services(), nullptr));
     layOut(*tab);
     auto& privacy = static_cast<SettingsPrivacyTab&>(*tab);
@@ -474,7 +441,7 @@ TEST_F(SettingsTabsTests, FactoryResetWritesTheFactoryValueOnceAndStopsARunningS
         stored.dragDelayMs = 900;
         stored.bindings[3].isEnabled = false;
         stored.useNativeAppSwitcher = true;
-        AppLifecycleManager state(engine.services(stored));
+        AppLifecycleManager state(engine.coordinatorServices(stored));
         state.refreshPermissions();
         state.waitForBackgroundWorkForTesting();
         ASSERT_EQ(state.trackingState(), tracking ? TrackingState::tracking : TrackingState::ready);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace vanto {
@@ -16,9 +13,5 @@ public:
     /// Ends the inhibition taken by `inhibit`; nothing when none is held.
     virtual void release() = 0;
 };
-
-/// The desktop's screen-saver service on the session bus (org.freedesktop.ScreenSaver); when
-/// there is no session bus or no such service, inhibiting does nothing and reports false.
-std::unique_ptr<IdleInhibitor> makeDesktopIdleInhibitor();
 
 }  // namespace vanto

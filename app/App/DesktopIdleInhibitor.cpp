@@ -1,4 +1,6 @@
-#include "App/IdleInhibitor.h"
+#include "App/DesktopIdleInhibitor.h"
+
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDBusConnection>

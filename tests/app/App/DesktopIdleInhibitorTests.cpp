@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/IdleInhibitor.h"
+#include "App/DesktopIdleInhibitor.h"
 
 namespace vanto {
 namespace {
@@ -74,7 +74,7 @@ private:
     QString address_;
 };
 
-class IdleInhibitorTests : public ::testing::Test {
+class DesktopIdleInhibitorTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -110,7 +110,7 @@ protected:
     std::unique_ptr<ScreenSaverThread> screenSaver_;
 };
 
-TEST_F(IdleInhibitorTests, InhibitsWithTheReasonOnceAndReleasesTheCookie) {
+TEST_F(DesktopIdleInhibitorTests, InhibitsWithTheReasonOnceAndReleasesTheCookie) {
     auto inhibitor = makeDesktopIdleInhibitor();
     ASSERT_TRUE(inhibitor->inhibit("Vanto Real-time Gesture Tracking"));
     EXPECT_TRUE(inhibitor->inhibit("again")) << "already held";
@@ -121,7 +121,7 @@ TEST_F(IdleInhibitorTests, InhibitsWithTheReasonOnceAndReleasesTheCookie) {
                                         "UnInhibit|" + std::to_string(kCookie)}));
 }
 
-TEST_F(IdleInhibitorTests, NothingHappensWithoutTheService) {
+TEST_F(DesktopIdleInhibitorTests, NothingHappensWithoutTheService) {
     screenSaver_->quit();
     screenSaver_->wait();
     screenSaver_.reset();
