@@ -19,29 +19,61 @@ std::optional<ProfileKind> profileKindFromString(std::string_view text) {
 
 const GestureProfile& GestureProfile::balanced() {
     static const GestureProfile profile{
-        ProfileKind::balanced, "Optimal balance of precision and fluid responsiveness for everyday use.",
-        1.15, 1.0, 0.007, 1.0, 0.32, 250, 0.55};
+        .kind = ProfileKind::balanced,
+        .description = "Optimal balance of precision and fluid responsiveness for everyday use.",
+        .cursorSensitivity = 1.15,
+        .smoothingMinCutoff = 1.0,
+        .smoothingBeta = 0.007,
+        .scrollSpeed = 1.0,
+        .pinchThreshold = 0.32,
+        .dragDelayMs = 250,
+        .swipeVelocityThreshold = 0.55,
+    };
     return profile;
 }
 
 const GestureProfile& GestureProfile::precision() {
     static const GestureProfile profile{
-        ProfileKind::precision, "Higher jitter reduction and relaxed speed for detailed point-and-click work.",
-        0.85, 0.6, 0.003, 0.75, 0.28, 320, 0.75};
+        .kind = ProfileKind::precision,
+        .description = "Higher jitter reduction and relaxed speed for detailed point-and-click work.",
+        .cursorSensitivity = 0.85,
+        .smoothingMinCutoff = 0.6,
+        .smoothingBeta = 0.003,
+        .scrollSpeed = 0.75,
+        .pinchThreshold = 0.28,
+        .dragDelayMs = 320,
+        .swipeVelocityThreshold = 0.75,
+    };
     return profile;
 }
 
 const GestureProfile& GestureProfile::fast() {
     static const GestureProfile profile{
-        ProfileKind::fast, "Aggressive responsiveness and minimal smoothing for fast screen sweeps.",
-        1.6, 1.5, 0.015, 1.4, 0.35, 200, 0.45};
+        .kind = ProfileKind::fast,
+        .description = "Aggressive responsiveness and minimal smoothing for fast screen sweeps.",
+        .cursorSensitivity = 1.6,
+        .smoothingMinCutoff = 1.5,
+        .smoothingBeta = 0.015,
+        .scrollSpeed = 1.4,
+        .pinchThreshold = 0.35,
+        .dragDelayMs = 200,
+        .swipeVelocityThreshold = 0.45,
+    };
     return profile;
 }
 
 const GestureProfile& GestureProfile::presentation() {
     static const GestureProfile profile{
-        ProfileKind::presentation, "Prioritizes high-confidence navigation and macro gestures with safe margins.",
-        1.0, 1.2, 0.005, 0.9, 0.3, 350, 0.65};
+        .kind = ProfileKind::presentation,
+        .description = "Prioritizes high-confidence navigation and macro gestures with safe margins.",
+        .cursorSensitivity = 1.0,
+        .smoothingMinCutoff = 1.2,
+        .smoothingBeta = 0.005,
+        .scrollSpeed = 0.9,
+        .pinchThreshold = 0.3,
+        .dragDelayMs = 350,
+        .swipeVelocityThreshold = 0.65,
+    };
     return profile;
 }
 
