@@ -111,8 +111,26 @@ void AppLifecycleManager::openCalibration() {
 // The session's publisher ------------------------------------------------------------------------
 
 void AppLifecycleManager::post(std::function<void()> task) {
-    // Dropped with this object, should it go before the task runs.
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    // The task waits in this object's own queue, under its mutex, and one queued call per task
+    // takes the oldest on the main thread: the hand-over between the threads is a mutex that
+    // thread checkers follow, where Qt's event queue is hidden from them. Tasks still waiting
+    // are dropped with this object.
+    {
+        std::lock_guard guard(postedMutex_);
+        postedTasks_.push_back(std::move(task));
+    }
+    QMetaObject::invokeMethod(this, "runPostedTask", Qt::QueuedConnection);
+}
+
+void AppLifecycleManager::runPostedTask() {
+    std::function<void()> task;
+    {
+        std::lock_guard guard(postedMutex_);
+        if (postedTasks_.empty()) return;
+        task = std::move(postedTasks_.front());
+        postedTasks_.pop_front();
+    }
+    task();
 }
 
 void AppLifecycleManager::published(SessionValue value) {

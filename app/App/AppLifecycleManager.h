@@ -1,6 +1,9 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QObject>
@@ -172,6 +175,8 @@ private:
     void post(std::function<void()> task) override;
     void published(SessionValue value) override;
     void toggleAppSwitcher() override;
+    /// Runs the oldest posted task (one queued call per task).
+    Q_INVOKABLE void runPostedTask();
 
     void startTelemetryTimer();
     void setupAppActivationObserver();
@@ -186,6 +191,9 @@ private:
 
     QPointer<QWidget> mainWindow_;
     QTimer* telemetryTimer_ = nullptr;
+    // Tasks posted from other threads wait here until the main thread takes them.
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> postedTasks_;
     std::unique_ptr<TrackingSession> session_;
 };
 
