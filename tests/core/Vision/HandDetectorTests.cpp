@@ -98,7 +98,9 @@ TEST_P(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
     }
 
     // Index finger straight up: tip at the top of the picture, above each of its joints.
-    auto hand = detectOnce(photo("nocurl"))[0];
+    auto hands = detectOnce(photo("nocurl"));
+    ASSERT_EQ(hands.size(), 1u);
+    auto hand = hands[0];
     EXPECT_NEAR(at(hand, HandJointName::indexTip).x, 0.46, 0.05);
     EXPECT_NEAR(at(hand, HandJointName::indexTip).y, 0.81, 0.05);
     EXPECT_GT(at(hand, HandJointName::indexTip).y, at(hand, HandJointName::indexDIP).y);
@@ -108,12 +110,16 @@ TEST_P(HandDetectorTest, PhotosYieldOneHandWithJointsWhereTheFingersAre) {
     EXPECT_LT(at(hand, HandJointName::middleTip).y, at(hand, HandJointName::indexTip).y - 0.3);
 
     // Half curl: the index bends to the right, its tip right of its middle joint.
-    hand = detectOnce(photo("halfcurl"))[0];
+    hands = detectOnce(photo("halfcurl"));
+    ASSERT_EQ(hands.size(), 1u);
+    hand = hands[0];
     EXPECT_GT(at(hand, HandJointName::indexTip).x, at(hand, HandJointName::indexPIP).x + 0.1);
     EXPECT_NEAR(at(hand, HandJointName::indexTip).y, 0.67, 0.06);
 
     // Full curl: the index tip folds back down below its middle joint.
-    hand = detectOnce(photo("fullcurl"))[0];
+    hands = detectOnce(photo("fullcurl"));
+    ASSERT_EQ(hands.size(), 1u);
+    hand = hands[0];
     EXPECT_LT(at(hand, HandJointName::indexTip).y, at(hand, HandJointName::indexPIP).y);
 }
 
