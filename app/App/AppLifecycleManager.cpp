@@ -111,27 +111,15 @@ void AppLifecycleManager::openCalibration() {
 // The session's publisher ------------------------------------------------------------------------
 
 void AppLifecycleManager::post(std::function<void()> task) {
-    // The task waits in this object's own queue, under its mutex, and one queued call per task
-    // takes the oldest on the main thread: the hand-over between the threads is a mutex that
-    // thread checkers follow, where Qt's event queue is hidden from them. Tasks still waiting
-    // are dropped with this object.
-    {
-        std::lock_guard guard(postedMutex_);
-        postedTasks_.push_back(std::move(task));
-    }
+    // The task waits in this object's own inbox, and one queued call per task takes the oldest
+    // on the main thread: the hand-over between the threads is a mutex that thread checkers
+    // follow, where Qt's event queue is hidden from them. Tasks still waiting are dropped with
+    // this object.
+    postedTasks_.push(std::move(task));
     QMetaObject::invokeMethod(this, "runPostedTask", Qt::QueuedConnection);
 }
 
-void AppLifecycleManager::runPostedTask() {
-    std::function<void()> task;
-    {
-        std::lock_guard guard(postedMutex_);
-        if (postedTasks_.empty()) return;
-        task = std::move(postedTasks_.front());
-        postedTasks_.pop_front();
-    }
-    task();
-}
+void AppLifecycleManager::runPostedTask() { postedTasks_.runOldest(); }
 
 void AppLifecycleManager::published(SessionValue value) {
     switch (value) {
@@ -151,10 +139,10 @@ void AppLifecycleManager::toggleAppSwitcher() { setShowFloatingAppSwitcher(!show
 // Telemetry and activation -----------------------------------------------------------------------
 
 void AppLifecycleManager::startTelemetryTimer() {
-    telemetryTimer_ = new QTimer(this);
-    telemetryTimer_->setInterval(kTelemetryIntervalMs);
-    connect(telemetryTimer_, &QTimer::timeout, this, [this] { session_->telemetryTick(); });
-    telemetryTimer_->start();
+    auto* timer = new QTimer(this);
+    timer->setInterval(kTelemetryIntervalMs);
+    connect(timer, &QTimer::timeout, this, [this] { session_->telemetryTick(); });
+    timer->start();
 }
 
 void AppLifecycleManager::setupAppActivationObserver() {

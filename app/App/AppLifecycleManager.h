@@ -1,9 +1,7 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QObject>
@@ -14,10 +12,9 @@
 #include "Configuration/VantoSettings.h"
 #include "Gestures/GestureDefinitions.h"
 #include "Pipeline/TrackingSession.h"
+#include "Utilities/TaskInbox.h"
 #include "Vision/HandLandmark.h"
 #include "Vision/HandPoseResult.h"
-
-class QTimer;
 
 namespace vanto {
 
@@ -190,10 +187,8 @@ private:
     int practiceClickCount_ = 0;
 
     QPointer<QWidget> mainWindow_;
-    QTimer* telemetryTimer_ = nullptr;
     // Tasks posted from other threads wait here until the main thread takes them.
-    std::mutex postedMutex_;
-    std::deque<std::function<void()>> postedTasks_;
+    TaskInbox postedTasks_;
     std::unique_ptr<TrackingSession> session_;
 };
 

@@ -1,6 +1,5 @@
 // The tracking session over a scripted engine, with the interface's thread played by the test:
 // what the session posts runs when the test says so.
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Pipeline/TrackingSession.h"
+#include "Utilities/TaskInbox.h"
 #include "Utilities/UserDefaults.h"
 #include "support/FakeTrackingEngine.h"
 #include "support/SyntheticHand.h"
@@ -27,25 +27,13 @@ using Calls = std::vector<std::string>;
 /// The interface's side: posted tasks wait until the test runs them; changes are counted.
 class FakePublisher final : public TrackingSessionPublisher {
 public:
-    void post(std::function<void()> task) override {
-        std::lock_guard guard(mutex_);
-        tasks_.push_back(std::move(task));
-    }
+    void post(std::function<void()> task) override { tasks_.push(std::move(task)); }
     void published(SessionValue value) override { ++changes_[value]; }
     void toggleAppSwitcher() override { ++switcherToggles; }
 
     /// Runs the posted tasks, and those they post, in order.
     void runPosted() {
-        while (true) {
-            std::function<void()> task;
-            {
-                std::lock_guard guard(mutex_);
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
+        while (tasks_.runOldest()) continue;
     }
 
     int changes(SessionValue value) const {
@@ -56,8 +44,7 @@ public:
     int switcherToggles = 0;
 
 private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
+    TaskInbox tasks_;
     std::map<SessionValue, int> changes_;
 };
 
