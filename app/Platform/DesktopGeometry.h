@@ -30,8 +30,6 @@ public:
     /// nearest), scaled about that screen's top left.
     QPointF toGlobal(ScreenPoint point) const;
 
-    const std::vector<Screen>& screens() const { return screens_; }
-
 private:
     std::vector<Screen> screens_;
     QPoint primaryOrigin_;
