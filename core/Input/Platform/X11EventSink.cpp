@@ -311,20 +311,22 @@ Rect X11EventSink::queryMainDisplayArea() {
     int eventBase = 0, errorBase = 0;
     if (XRRQueryExtension(display, &eventBase, &errorBase)) {
         if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
+            // The screen area of an output, 0 when it is not connected.
+            const auto connectedCrtc = [&](RROutput output) -> RRCrtc {
+                XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
+                if (!info) return 0;
+                const RRCrtc crtc = info->connection == RR_Connected ? info->crtc : 0;
+                XRRFreeOutputInfo(info);
+                return crtc;
+            };
             const RROutput primary = XRRGetOutputPrimary(display, root);
             RRCrtc crtc = 0;
             for (int i = 0; i < resources->noutput && !crtc; ++i) {
                 if (primary && resources->outputs[i] != primary) continue;
-                if (XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
-                    if (info->connection == RR_Connected) crtc = info->crtc;
-                    XRRFreeOutputInfo(info);
-                }
+                crtc = connectedCrtc(resources->outputs[i]);
             }
             for (int i = 0; i < resources->noutput && !crtc; ++i) {  // no usable primary: first active output
-                if (XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
-                    if (info->connection == RR_Connected) crtc = info->crtc;
-                    XRRFreeOutputInfo(info);
-                }
+                crtc = connectedCrtc(resources->outputs[i]);
             }
             if (crtc) {
                 if (XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, crtc)) {
