@@ -37,14 +37,19 @@ void UserDefaults::readLocked() {
     if (!in) return;
     std::stringstream buffer;
     buffer << in.rdbuf();
+    const std::string text = buffer.str();
     // An unreadable or foreign file counts as empty; it is kept aside before the next write.
-    nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) values_ = std::move(parsed);
-    else if (buffer.str().find_first_not_of(" \t\r\n") != std::string::npos) unreadable_ = "preferences file";
+    else if (text.find_first_not_of(" \t\r\n") != std::string::npos) unreadable_ = "preferences file";
 }
 
 std::filesystem::path UserDefaults::unreadableCopyPath() const {
     std::lock_guard lock(mutex_);
+    return unreadableCopyPathLocked();
+}
+
+std::filesystem::path UserDefaults::unreadableCopyPathLocked() const {
     return std::filesystem::path(file_) += ".unreadable";
 }
 
@@ -59,7 +64,7 @@ bool UserDefaults::writeLocked(std::string& kept) {
         std::stringstream old;
         old << in.rdbuf();
         // Without a copy the write would lose the file for good: it waits for a later write.
-        if (in && !paths::writeFileAtomically(std::filesystem::path(file_) += ".unreadable", old.str())) return false;
+        if (in && !paths::writeFileAtomically(unreadableCopyPathLocked(), old.str())) return false;
     }
     const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (!paths::writeFileAtomically(file_, text)) return false;

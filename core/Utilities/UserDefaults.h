@@ -58,6 +58,7 @@ public:
 
 private:
     void readLocked();
+    std::filesystem::path unreadableCopyPathLocked() const;
     /// Writes the file, first keeping the unreadable one when asked. Returns whether the file
     /// was written, and in `kept` what was kept (empty when nothing).
     bool writeLocked(std::string& kept);
