@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "Features/Common/Color.h"
@@ -23,24 +21,6 @@ constexpr int kCardSpacingPixels = 12;
 constexpr int kIconTilePixels = 34;
 constexpr int kIconSymbolPixels = 14;
 constexpr double kIconTileCornerRadius = 8;
-
-/// The tile behind a card's symbol: a light rounded square with a hairline.
-class IconTile : public QWidget {
-public:
-    explicit IconTile(QWidget* parent) : QWidget(parent) { setFixedSize(kIconTilePixels, kIconTilePixels); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kIconTileCornerRadius,
-                            kIconTileCornerRadius);
-        painter.fillPath(path, Color::hex("F5F5F5"));
-        painter.setPen(QPen(Color::hex("E8E8E8"), 1));
-        painter.drawPath(path);
-    }
-};
 
 ChipLook categoryTagLook() {
     return ChipLook::make(TextStyle::medium(10), Color::hex("666666"), Color::hex("F3F3F3")).rounded(4).padded(8, 3);
@@ -93,8 +73,11 @@ GestureCard::GestureCard(const GestureBinding& binding, std::function<void()> on
 
     auto* top = new QHBoxLayout;
     top->setSpacing(kDefaultSpacingPixels);
-    auto* tile = new IconTile(this);
-    auto* tileLayout = columnLayout(tile, 0);
+    // The tile behind the symbol: a light rounded square with a hairline.
+    auto* tile = new CardSurface(0, Color::hex("F5F5F5"), kIconTileCornerRadius, this);
+    tile->setStroke(Color::hex("E8E8E8"));
+    tile->setFixedSize(kIconTilePixels, kIconTilePixels);
+    auto* tileLayout = tile->column(0);
     icon_ = new SymbolView(symbolFor(binding.gestureType), Color::hex(palette::ink), kIconSymbolPixels, tile);
     tileLayout->addWidget(icon_, 0, Qt::AlignCenter);
     top->addWidget(tile);
