@@ -17,6 +17,7 @@
 #include "Features/Common/StepIndicator.h"
 #include "Features/Common/SymbolView.h"
 #include "Features/Common/WizardParts.h"
+#include "Features/Common/WizardProgress.h"
 #include "Features/Settings/Components/CustomSliderBar.h"
 
 namespace vanto {
@@ -69,6 +70,7 @@ CalibrationView::CalibrationView(AppLifecycleManager& appState, ScreenServices& 
     column->addWidget(makeSteps(), 1);
     footer_ = new WizardFooter("Previous", *viewModel_, [this] { finish(); }, this);
     column->addWidget(footer_);
+    followWizardSteps(*viewModel_, *indicator_, *steps_, *footer_, {.next = "Next Step", .finish = "Finish"});
 
     connect(viewModel_, &WizardStepModel::currentStepChanged, this, &CalibrationView::refreshStep);
     connect(viewModel_, &CalibrationViewModel::testClickCountChanged, this, &CalibrationView::refreshStep);
@@ -176,14 +178,9 @@ QWidget* CalibrationView::makeSteps() {
 QWidget* CalibrationView::currentStepView() const { return steps_->currentWidget(); }
 
 void CalibrationView::refreshStep() {
-    const int step = viewModel_->currentStep();
-    stepLabel_->setText("Step " + QString::number(step) + " of " + QString::number(CalibrationViewModel::kStepCount));
-    indicator_->setCurrentStep(step);
-    // Steps 1 to 6 are themselves; anything else shows the last one.
-    steps_->setCurrentIndex(std::clamp(step, 1, CalibrationViewModel::kStepCount) - 1);
+    stepLabel_->setText("Step " + QString::number(viewModel_->currentStep()) + " of " +
+                        QString::number(CalibrationViewModel::kStepCount));
     testButton_->setText("Test Click Target (" + QString::number(viewModel_->testClickCount()) + ")");
-    if (viewModel_->isLastStep()) footer_->showStep("Finish", WizardFooter::primaryLook(Color::systemGreen(), 16));
-    else footer_->showStep("Next Step", WizardFooter::primaryLook(Color::hex(palette::ink), 16));
 }
 
 void CalibrationView::refreshHand() {

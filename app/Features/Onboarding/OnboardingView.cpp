@@ -1,7 +1,5 @@
 #include "Features/Onboarding/OnboardingView.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -17,6 +15,7 @@
 #include "Features/Common/SymbolView.h"
 #include "Features/Common/VantoLogoView.h"
 #include "Features/Common/WizardParts.h"
+#include "Features/Common/WizardProgress.h"
 #include "Features/Onboarding/OnboardingViewModel.h"
 
 namespace vanto {
@@ -80,13 +79,13 @@ OnboardingView::OnboardingView(AppLifecycleManager& appState, ScreenServices& se
     column->addWidget(makeSteps(), 1);
     footer_ = new WizardFooter("Back", *viewModel_, [this] { finish(); }, this);
     column->addWidget(footer_);
+    followWizardSteps(*viewModel_, *indicator_, *steps_, *footer_,
+                      {.next = "Continue", .nextPadding = 18, .finish = "Start Using Vanto", .finishPadding = 20});
 
-    connect(viewModel_, &WizardStepModel::currentStepChanged, this, &OnboardingView::refreshStep);
     connect(&appState, &AppLifecycleManager::isCameraAuthorizedChanged, this, &OnboardingView::refreshPermissions);
     connect(&appState, &AppLifecycleManager::isAccessibilityTrustedChanged, this,
             &OnboardingView::refreshPermissions);
     connect(&appState, &AppLifecycleManager::primaryHandChanged, this, &OnboardingView::refreshHand);
-    refreshStep();
     refreshPermissions();
     refreshHand();
 }
@@ -181,17 +180,6 @@ void OnboardingView::finish() {
     saveSettings(*appState_, services_);
     appState_->startTrackingSession();
     isPresented_.set(false);
-}
-
-void OnboardingView::refreshStep() {
-    const int step = viewModel_->currentStep();
-    indicator_->setCurrentStep(step);
-    steps_->setCurrentIndex(std::clamp(step, 1, OnboardingViewModel::kStepCount) - 1);
-    if (viewModel_->isLastStep()) {
-        footer_->showStep("Start Using Vanto", WizardFooter::primaryLook(Color::systemGreen(), 20));
-    } else {
-        footer_->showStep("Continue", WizardFooter::primaryLook(Color::hex(palette::ink), 18));
-    }
 }
 
 void OnboardingView::refreshPermissions() {

@@ -49,7 +49,6 @@ private:
     QWidget* makeTutorialRows();
     void requestCamera();
     void finish();
-    void refreshStep();
     void refreshPermissions();
     void refreshHand();
 
