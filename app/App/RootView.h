@@ -7,7 +7,6 @@
 #include "App/NavigationSection.h"
 #include "Features/Common/Binding.h"
 
-class QDialog;
 class QLabel;
 class QListWidget;
 

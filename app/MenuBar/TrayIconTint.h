@@ -13,7 +13,6 @@ struct PanelColours {
     std::optional<QColor> foreground;
     /// The colour behind the tray's icons.
     std::optional<QColor> background;
-    friend bool operator==(const PanelColours&, const PanelColours&) = default;
 };
 
 /// The tray item's glyph is drawn in one colour, chosen to read on its panel: the tray's own
