@@ -82,22 +82,13 @@ QWidget* SettingsCursorTab::modeCard() {
     auto* chips = new QWidget(card);
     auto* chipLayout = rowLayout(chips, kChipSpacingPixels);
     for (TrackingMode mode : kAllTrackingModes) {
-        auto* chip = new ChipButton(
-            QString::fromUtf8(title(mode)), modeChipLook(true), modeChipLook(false),
-            [this, mode] { return appState().settings().trackingMode == mode; },
-            [this, mode] {
-                appState().editSettings([mode](VantoSettings& settings) { settings.trackingMode = mode; });
-                save();
-            },
-            chips);
+        auto* chip = choiceChip(QString::fromUtf8(title(mode)), modeChipLook(true), modeChipLook(false),
+                                settingsField(appState(), &VantoSettings::trackingMode), mode, chips);
         chipLayout->addWidget(chip);
         modeChips_.push_back(chip);
     }
     chipLayout->addStretch();
     layout->addWidget(chips);
-    onSettingsChanged([this] {
-        for (ChipButton* chip : modeChips_) chip->refresh();
-    });
     return card;
 }
 

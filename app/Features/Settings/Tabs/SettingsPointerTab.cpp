@@ -46,24 +46,16 @@ SettingsPointerTab::SettingsPointerTab(AppLifecycleManager& appState, ScreenServ
     column()->addWidget(pointerControls_);
 
     for (CustomPointerStyle style : kAllCustomPointerStyles) {
-        styleChips_.push_back(new ChipButton(
-            QString::fromUtf8(title(style)), pointerChipLook(true), pointerChipLook(false),
-            [this, style] { return this->appState().settings().pointer.style == style; },
-            [this, style] {
-                this->appState().editSettings([style](VantoSettings& settings) { settings.pointer.style = style; });
-                save();
-            }));
+        styleChips_.push_back(choiceChip(QString::fromUtf8(title(style)), pointerChipLook(true),
+                                         pointerChipLook(false), pointerField(appState, &PointerSettings::style),
+                                         style));
     }
     controls->addWidget(chipSection("Reticle Style", styleChips_, pointerControls_));
 
     for (PointerTheme theme : kAllPointerThemes) {
-        themeChips_.push_back(new ChipButton(
-            QString::fromUtf8(title(theme)), swatchChipLook(true, theme), swatchChipLook(false, theme),
-            [this, theme] { return this->appState().settings().pointer.theme == theme; },
-            [this, theme] {
-                this->appState().editSettings([theme](VantoSettings& settings) { settings.pointer.theme = theme; });
-                save();
-            }));
+        themeChips_.push_back(choiceChip(QString::fromUtf8(title(theme)), swatchChipLook(true, theme),
+                                         swatchChipLook(false, theme), pointerField(appState, &PointerSettings::theme),
+                                         theme));
     }
     controls->addWidget(chipSection("Color Palette", themeChips_, pointerControls_));
 
@@ -97,8 +89,6 @@ QWidget* SettingsPointerTab::chipSection(const QString& heading, std::vector<Chi
 
 void SettingsPointerTab::refresh() {
     pointerControls_->setVisible(appState().settings().pointer.isEnabled);
-    for (ChipButton* chip : styleChips_) chip->refresh();
-    for (ChipButton* chip : themeChips_) chip->refresh();
 }
 
 }  // namespace vanto

@@ -25,6 +25,7 @@ public:
 
 private:
     QWidget* chipSection(const QString& heading, std::vector<ChipButton*> chips, QWidget* parent);
+    /// Shows the pointer controls only while the floating pointer is switched on.
     void refresh();
 
     PointerStudioPreview* preview_;

@@ -37,6 +37,19 @@ SettingsToggleRow* SettingsTab::addToggle(const QString& title, const QString& s
     return row;
 }
 
+ChipButton* SettingsTab::savingChip(const QString& text, const ChipLook& selectedLook, const ChipLook& normalLook,
+                                    std::function<bool()> isSelected, std::function<void()> select,
+                                    QWidget* parent) {
+    auto* chip = new ChipButton(text, selectedLook, normalLook, std::move(isSelected),
+                                [this, select = std::move(select)] {
+                                    select();
+                                    save();
+                                },
+                                parent);
+    onSettingsChanged([chip] { chip->refresh(); });
+    return chip;
+}
+
 void SettingsTab::onSettingsChanged(std::function<void()> refresh) { refreshers_.push_back(std::move(refresh)); }
 
 }  // namespace vanto

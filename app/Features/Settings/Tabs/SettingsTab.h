@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Features/Common/Binding.h"
+#include "Features/Common/PlainButton.h"
 #include "Features/Settings/Components/CustomSliderBar.h"
 
 class QVBoxLayout;
@@ -50,10 +51,21 @@ protected:
     /// A switch row in `layout` (the tab's column unless given) that saves after every change.
     SettingsToggleRow* addToggle(const QString& title, const QString& subtitle, Binding<bool> isOn,
                                  QVBoxLayout* layout = nullptr);
+    /// A chip of a family that picks one value for `field`: selected while the field holds `value`;
+    /// a tap writes `value` and saves. It is redrawn when the published settings change.
+    template <typename T>
+    ChipButton* choiceChip(const QString& text, const ChipLook& selectedLook, const ChipLook& normalLook,
+                           Binding<T> field, T value, QWidget* parent = nullptr) {
+        return savingChip(text, selectedLook, normalLook, [field, value] { return field() == value; },
+                          [field, value] { field.set(value); }, parent);
+    }
     /// Runs `refresh` whenever the published settings change.
     void onSettingsChanged(std::function<void()> refresh);
 
 private:
+    ChipButton* savingChip(const QString& text, const ChipLook& selectedLook, const ChipLook& normalLook,
+                           std::function<bool()> isSelected, std::function<void()> select, QWidget* parent);
+
     AppLifecycleManager& appState_;
     ScreenServices& services_;
     QVBoxLayout* column_;
