@@ -17,7 +17,6 @@ namespace vanto {
 
 namespace {
 
-constexpr int kTabSpacingPixels = 16;
 constexpr int kFactoryCardSpacingPixels = 8;
 constexpr double kFactoryStrokeOpacity = 0.2;
 
@@ -34,7 +33,7 @@ ChipLook factoryButtonLook() {
 }  // namespace
 
 SettingsAdvancedTab::SettingsAdvancedTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent) {
     onboardingButton_ = actionCard("First-Launch Onboarding Walkthrough",
                                    "Re-opens the 7-screen interactive orientation guide.", "Launch Onboarding",
                                    [this] { this->appState().setOnboardingPresented(true); });

@@ -17,7 +17,6 @@ namespace vanto {
 
 namespace {
 
-constexpr int kTabSpacingPixels = 16;
 constexpr int kModeCardSpacingPixels = 10;
 constexpr int kChipSpacingPixels = 8;
 
@@ -43,7 +42,7 @@ ChipLook modeChipLook(bool selected) {
 }  // namespace
 
 SettingsCursorTab::SettingsCursorTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent) {
     // The mode card keeps the width of its content; the rows below span the tab.
     auto* modeLine = new QWidget(this);
     auto* modeLayout = rowLayout(modeLine, 0);

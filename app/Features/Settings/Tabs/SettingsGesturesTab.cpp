@@ -4,14 +4,8 @@
 
 namespace vanto {
 
-namespace {
-
-constexpr int kTabSpacingPixels = 16;
-
-}  // namespace
-
 SettingsGesturesTab::SettingsGesturesTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent) {
     addSlider({"Pinch Sensitivity Ratio",
                "Scale-invariant ratio between fingertip contact and rigid palm length (0.32 recommended).",
                {0.18, 0.48}, 0.01, "%.2f", ""},

@@ -34,7 +34,7 @@ ChipLook swatchChipLook(bool selected, PointerTheme theme) {
 }  // namespace
 
 SettingsPointerTab::SettingsPointerTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent, kTabSpacingPixels) {
     preview_ = new PointerStudioPreview(appState, this);
     column()->addWidget(preview_);
     addToggle("Enable Floating Pointer Overlay HUD",

@@ -17,7 +17,6 @@ namespace vanto {
 
 namespace {
 
-constexpr int kTabSpacingPixels = 16;
 constexpr int kCardSpacingPixels = 10;
 constexpr int kButtonSpacingPixels = 8;
 constexpr int kRetentionCardSpacingPixels = 8;
@@ -38,7 +37,7 @@ ChipLook badgeLook(bool granted) {
 }  // namespace
 
 SettingsPrivacyTab::SettingsPrivacyTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent) {
     camera_ = permissionCard("Camera Access", "Required for on-device hand pose detection.",
                              [this] { this->services().openCameraPrivacySettings(); });
     accessibility_ = permissionCard("Accessibility Trust",

@@ -4,15 +4,9 @@
 
 namespace vanto {
 
-namespace {
-
-constexpr int kTabSpacingPixels = 16;
-
-}  // namespace
-
 SettingsScrollingTab::SettingsScrollingTab(AppLifecycleManager& appState, ScreenServices& services,
                                            QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent) {
     addSlider({"Scroll Velocity Multiplier",
                "Controls how fast pages and documents scroll per centimeter of hand travel.", {0.4, 3.0}, 0.1, "%.1f",
                "x"},

@@ -23,7 +23,6 @@ namespace vanto {
 
 namespace {
 
-constexpr int kTabSpacingPixels = 16;
 constexpr int kUpdateCardSpacingPixels = 10;
 constexpr int kHeadingSpacingPixels = 3;
 constexpr int kTitleSpacingPixels = 6;
@@ -77,7 +76,7 @@ bool isBusy(const AppUpdateStatus& status) {
 }  // namespace
 
 SettingsSystemTab::SettingsSystemTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent)
-    : SettingsTab(appState, services, kTabSpacingPixels, parent) {
+    : SettingsTab(appState, services, parent) {
     column()->addWidget(softwareUpdateCard());
     addToggle("Launch at Login", "Starts Vanto in the background upon user login.",
               settingsField(appState, &VantoSettings::launchAtLogin));

@@ -10,8 +10,8 @@
 
 namespace vanto {
 
-SettingsTab::SettingsTab(AppLifecycleManager& appState, ScreenServices& services, int spacingPixels,
-                         QWidget* parent)
+SettingsTab::SettingsTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent,
+                         int spacingPixels)
     : QWidget(parent), appState_(appState), services_(services) {
     column_ = columnLayout(this, spacingPixels);
     connect(&appState, &AppLifecycleManager::settingsChanged, this, [this] {

@@ -36,7 +36,11 @@ struct SliderRowSpec {
 class SettingsTab : public QWidget {
     Q_OBJECT
 public:
-    SettingsTab(AppLifecycleManager& appState, ScreenServices& services, int spacingPixels, QWidget* parent);
+    /// The space between the cards of a tab, unless the tab asks for another.
+    static constexpr int kSpacingPixels = 16;
+
+    SettingsTab(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent,
+                int spacingPixels = kSpacingPixels);
 
 protected:
     AppLifecycleManager& appState() const { return appState_; }
