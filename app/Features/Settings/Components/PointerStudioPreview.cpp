@@ -105,16 +105,13 @@ PointerStudioPreview::PointerStudioPreview(AppLifecycleManager& appState, QWidge
 
     copySettings();
     connect(&appState, &AppLifecycleManager::settingsChanged, this, [this] {
-        if (appState_.settings().pointer != shownSettings_) copySettings();
+        if (appState_.settings().pointer != model_->settings()) copySettings();
     });
 }
 
 PointerStudioPreview::~PointerStudioPreview() = default;
 
-void PointerStudioPreview::copySettings() {
-    shownSettings_ = appState_.settings().pointer;
-    model_->setSettings(shownSettings_);
-}
+void PointerStudioPreview::copySettings() { model_->setSettings(appState_.settings().pointer); }
 
 void PointerStudioPreview::showEvent(QShowEvent* event) {
     CardSurface::showEvent(event);

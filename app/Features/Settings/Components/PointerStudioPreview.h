@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "Configuration/PointerSettings.h"
 #include "Features/Common/CardSurface.h"
 
 namespace vanto {
@@ -47,7 +46,6 @@ private:
     AppLifecycleManager& appState_;
     Scheduler schedule_;
     PointerViewModel* model_;
-    PointerSettings shownSettings_;
     QWidget* stage_;
     PointerOverlayView* pointerView_;
     PlainButton* simulateButton_;
