@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,7 +13,7 @@
 #include "Features/Common/PlainButton.h"
 #include "Features/Common/ScreenServices.h"
 #include "Features/Common/SettingsBinding.h"
-#include "Features/Common/SymbolIcon.h"
+#include "Features/Common/SymbolView.h"
 #include "Features/Common/Text.h"
 #include "Features/Settings/Components/ActivityIndicator.h"
 #include "Features/Settings/Components/SettingsCard.h"
@@ -101,10 +100,8 @@ QWidget* SettingsSystemTab::softwareUpdateCard() {
     auto* headingLayout = columnLayout(heading, kHeadingSpacingPixels);
     auto* titleLine = new QWidget(heading);
     auto* titleLayout = rowLayout(titleLine, kTitleSpacingPixels);
-    auto* symbol = new QLabel(titleLine);
-    symbol->setPixmap(SymbolIcon::pixmap("arrow.triangle.2.circlepath.circle.fill", Color::hex(palette::ink),
-                                         kSymbolSizePixels, qGuiApp->devicePixelRatio()));
-    titleLayout->addWidget(symbol);
+    titleLayout->addWidget(new SymbolView("arrow.triangle.2.circlepath.circle.fill", Color::hex(palette::ink),
+                                          kSymbolSizePixels, titleLine));
     titleLayout->addWidget(
         makeText("Automatic Software Updates (OTA)", TextStyle::semibold(13), Color::hex(palette::ink), titleLine));
     titleLayout->addStretch();
