@@ -84,6 +84,7 @@ PlainButton::PlainButton(const QString& text, ChipLook look, std::function<void(
 }
 
 void PlainButton::setLook(ChipLook look) {
+    if (look == look_) return;
     look_ = std::move(look);
     setSizePolicy(look_.fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();

@@ -35,6 +35,8 @@ struct ChipLook {
     /// Stretched across all the width it is offered, its content centred.
     bool fillsWidth = false;
 
+    friend bool operator==(const ChipLook&, const ChipLook&) = default;
+
     /// A look of that text style and colour on that fill; the builders below add the rest.
     static ChipLook make(TextStyle style, const QColor& textColor, const QColor& fill = Qt::transparent) {
         ChipLook look;
@@ -91,6 +93,7 @@ public:
     PlainButton(const QString& text, ChipLook look, std::function<void()> onTap, QWidget* parent = nullptr);
 
     const ChipLook& look() const { return look_; }
+    /// Changes the look; the same look again changes nothing (no new layout, no repaint).
     void setLook(ChipLook look);
 
     QSize sizeHint() const override;

@@ -16,19 +16,30 @@ namespace vanto {
 
 QFont TextStyle::font() const { return monospaced ? Fonts::monospaced(size, weight) : Fonts::system(size, weight); }
 
-QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(style.font());
-    label->setTextFormat(Qt::PlainText);
-    setTextColor(label, color);
-    return label;
-}
+namespace {
 
-void setTextColor(QLabel* label, const QColor& color) {
+void setLabelPalette(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
+}
+
+}  // namespace
+
+QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(style.font());
+    label->setTextFormat(Qt::PlainText);
+    setLabelPalette(label, color);
+    return label;
+}
+
+void setTextColor(QLabel* label, const QColor& color) {
+    // Screens call this on every refresh, mostly with the colour the label already has.
+    const QPalette& current = label->palette();
+    if (current.color(QPalette::WindowText) == color && current.color(QPalette::Text) == color) return;
+    setLabelPalette(label, color);
 }
 
 QString formatted(std::string_view format, double value) {

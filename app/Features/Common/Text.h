@@ -27,6 +27,8 @@ struct TextStyle {
     /// The same size and weight in the monospaced design.
     constexpr TextStyle mono() const { return {size, weight, true}; }
 
+    friend constexpr bool operator==(const TextStyle&, const TextStyle&) = default;
+
     QFont font() const;
 };
 
@@ -35,7 +37,7 @@ inline constexpr int kDefaultSpacingPixels = 8;
 
 /// A one-line text in a style and colour; `setText` and `setTextColor` change it later.
 QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent);
-/// Changes the colour of a label made by `makeText`.
+/// Changes the colour of a label made by `makeText` (nothing when it already has that colour).
 void setTextColor(QLabel* label, const QColor& color);
 
 /// A number through a printf-style format (see `formatNumber`), as the screens show it.

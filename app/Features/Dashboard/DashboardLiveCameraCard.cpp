@@ -35,7 +35,6 @@ constexpr double kPillSpacingPixels = 8;
 constexpr double kPillFillOpacity = 0.65;
 constexpr int kStandbySymbolPixels = 26;
 constexpr int kStandbySpacingPixels = 10;
-/// How long the picture waits for the next frame with a hand before it refreshes by itself again.
 
 /// Fills the widget with `color`, its corners rounded like the feed area's.
 void fillRounded(QWidget& widget, const QColor& color) {
@@ -207,10 +206,8 @@ bool DashboardLiveCameraCard::isTrackingEnabled() const { return appState_ && ap
 void DashboardLiveCameraCard::refresh() {
     if (!appState_) return;
     const bool enabled = isTrackingEnabled();
-    if (headerTitle_->text().isEmpty() || headerTitle_->look().dot != headerTitleLook(enabled).dot) {
-        headerTitle_->setText(enabled ? "Live Camera & Gesture Feed" : "Camera Stream Offline");
-        headerTitle_->setLook(headerTitleLook(enabled));
-    }
+    headerTitle_->setText(enabled ? "Live Camera & Gesture Feed" : "Camera Stream Offline");
+    headerTitle_->setLook(headerTitleLook(enabled));
     handStatus_->setVisible(enabled);
     const bool showsPicture = enabled && appState_->isCameraAuthorized();
     feed_->setVisible(showsPicture);
@@ -228,8 +225,7 @@ void DashboardLiveCameraCard::refreshPicture() {
     if (handPresent) handFrameWatch_->start();
     if (feed_->isVisible() && feed_->refreshFrame()) feed_->update();
     handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
-    const QColor statusColor = handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText);
-    if (handStatus_->palette().color(QPalette::WindowText) != statusColor) setTextColor(handStatus_, statusColor);
+    setTextColor(handStatus_, handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText));
     overlay_->update();
 }
 
