@@ -1,5 +1,6 @@
 #include "Features/Common/TitleStack.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "Features/Common/Color.h"
@@ -31,6 +32,14 @@ void TitleStack::setSubtitle(const QString& text) {
     subtitle_ = new TextBlock(text, subtitleStyle_, Color::hex(palette::secondaryText), this);
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->insertWidget(column->count() - 1, subtitle_);
+}
+
+QWidget* headingRow(TitleStack* heading, std::initializer_list<QWidget*> trailing, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    QHBoxLayout* layout = rowLayout(row);
+    layout->addWidget(heading, 1);
+    for (QWidget* widget : trailing) layout->addWidget(widget);
+    return row;
 }
 
 }  // namespace vanto

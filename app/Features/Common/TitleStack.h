@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QString>
 #include <QWidget>
 
@@ -30,5 +32,10 @@ private:
     TextBlock* subtitle_ = nullptr;
     TextStyle subtitleStyle_;
 };
+
+/// A card's heading row: `heading` takes the width that the `trailing` controls, at their own
+/// widths after it, leave over, with the default spacing between them. The widgets move into the
+/// row, a child of `parent`.
+QWidget* headingRow(TitleStack* heading, std::initializer_list<QWidget*> trailing, QWidget* parent);
 
 }  // namespace vanto

@@ -32,20 +32,17 @@ DashboardPointerCard::DashboardPointerCard(AppLifecycleManager& appState, Screen
     setObjectName("DashboardPointerCard");
     QVBoxLayout* column = this->column(14);
 
-    auto* header = new QWidget(this);
-    QHBoxLayout* headerRow = rowLayout(header);
-    headerRow->addWidget(new TitleStack("Pointer Overlay HUD", TextStyle::semibold(14),
-                                        "Floating cursor ring with pinch feedback.", TextStyle::regular(11), 2, header),
-                         1);
     switch_ = new ToggleSwitch([this] { return appState_ && appState_->settings().pointer.isEnabled; },
                                [this] {
                                    Binding<bool> enabled = pointerField(*appState_, &PointerSettings::isEnabled);
                                    enabled.set(!enabled());
                                    saveSettings(*appState_, services_);
                                },
-                               header);
-    headerRow->addWidget(switch_);
-    column->addWidget(header);
+                               this);
+    column->addWidget(headingRow(new TitleStack("Pointer Overlay HUD", TextStyle::semibold(14),
+                                                "Floating cursor ring with pinch feedback.", TextStyle::regular(11), 2,
+                                                this),
+                                 {switch_}, this));
 
     // The chips continue on a second line when the card is narrow.
     styleRow_ = new QWidget(this);

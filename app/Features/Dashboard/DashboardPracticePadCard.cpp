@@ -1,6 +1,5 @@
 #include "Features/Dashboard/DashboardPracticePadCard.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
@@ -15,17 +14,13 @@ DashboardPracticePadCard::DashboardPracticePadCard(AppLifecycleManager& appState
     setObjectName("DashboardPracticePadCard");
     QVBoxLayout* column = this->column(12);
 
-    auto* header = new QWidget(this);
-    QHBoxLayout* headerRow = rowLayout(header);
-    headerRow->addWidget(new TitleStack("Interactive Practice Target", TextStyle::semibold(13),
-                                        "Point here and pinch thumb to index finger to test clicks.",
-                                        TextStyle::regular(11), 2, header),
-                         1);
     const ChipLook badgeLook =
         ChipLook::make(TextStyle::semibold(11).mono(), Color::hex(palette::ink), Color::hex("F2F2F2")).rounded(6).padded(8, 3);
-    badge_ = new Pill(QString(), badgeLook, header);
-    headerRow->addWidget(badge_);
-    column->addWidget(header);
+    badge_ = new Pill(QString(), badgeLook, this);
+    column->addWidget(headingRow(new TitleStack("Interactive Practice Target", TextStyle::semibold(13),
+                                                "Point here and pinch thumb to index finger to test clicks.",
+                                                TextStyle::regular(11), 2, this),
+                                 {badge_}, this));
 
     const ChipLook targetLook = ChipLook::make(TextStyle::medium(12), Color::hex(palette::ink), Qt::white)
                                     .withStroke(Color::hex("E0E0E0"))

@@ -50,15 +50,11 @@ DashboardSensitivityCard::DashboardSensitivityCard(AppLifecycleManager& appState
     setObjectName("DashboardSensitivityCard");
     QVBoxLayout* column = this->column(14);
 
-    auto* header = new QWidget(this);
-    QHBoxLayout* headerRow = rowLayout(header);
-    headerRow->addWidget(new TitleStack("Cursor Sensitivity", TextStyle::semibold(14),
-                                        "Navigation speed multiplier across displays.", TextStyle::regular(11), 2,
-                                        header),
-                         1);
-    valueText_ = makeText(QString(), TextStyle::semibold(13).mono(), Color::hex(palette::ink), header);
-    headerRow->addWidget(valueText_);
-    column->addWidget(header);
+    valueText_ = makeText(QString(), TextStyle::semibold(13).mono(), Color::hex(palette::ink), this);
+    column->addWidget(headingRow(new TitleStack("Cursor Sensitivity", TextStyle::semibold(14),
+                                                "Navigation speed multiplier across displays.", TextStyle::regular(11),
+                                                2, this),
+                                 {valueText_}, this));
 
     slider_ = new CustomSliderBar(settingsField(appState, &VantoSettings::cursorSensitivity),
                                   {kLowerBound, kUpperBound}, kStep, [this] { saveSettings(*appState_, services_); },

@@ -160,24 +160,19 @@ QWidget* DashboardView::masterHeroCard(QWidget* parent) {
     card->setObjectName("HeroCard");
     QVBoxLayout* column = card->column(14);
 
-    auto* firstRow = new QWidget(card);
-    QHBoxLayout* row = rowLayout(firstRow);
-    heroTitle_ = new TitleStack("Gesture Control", TextStyle::semibold(16), QString(), TextStyle::regular(12), 3, firstRow);
-    row->addWidget(heroTitle_, 1);
+    heroTitle_ = new TitleStack("Gesture Control", TextStyle::semibold(16), QString(), TextStyle::regular(12), 3, card);
     startStopButton_ = new PlainButton(QString(), startStopLook(false),
                                        [this] {
                                            if (appState_) appState_->toggleTracking();
                                        },
-                                       firstRow);
-    row->addWidget(startStopButton_);
+                                       card);
     // Any change of the switch flips tracking once; the switch then shows the flipped flag.
     trackingSwitch_ = new ToggleSwitch([this] { return appState_ && appState_->settings().isTrackingEnabled; },
                                        [this] {
                                            if (appState_) appState_->toggleTracking();
                                        },
-                                       firstRow);
-    row->addWidget(trackingSwitch_);
-    column->addWidget(firstRow);
+                                       card);
+    column->addWidget(headingRow(heroTitle_, {startStopButton_, trackingSwitch_}, card));
 
     heroDetails_ = new QWidget(card);
     QVBoxLayout* details = columnLayout(heroDetails_, 14);
