@@ -14,12 +14,8 @@ namespace vanto {
 class CardHeader : public TitleStack {
     Q_OBJECT
 public:
-    static constexpr int kDefaultSpacingPixels = 2;
-
-    CardHeader(const QString& title, const std::optional<QString>& subtitle, QWidget* parent = nullptr,
-               int spacingPixels = kDefaultSpacingPixels)
-        : TitleStack(title, TextStyle::semibold(13), subtitle.value_or(QString()), TextStyle::regular(11),
-                     spacingPixels, parent) {}
+    CardHeader(const QString& title, const std::optional<QString>& subtitle, QWidget* parent = nullptr)
+        : TitleStack(title, TextStyle::semibold(13), subtitle.value_or(QString()), TextStyle::regular(11), 2, parent) {}
 };
 
 }  // namespace vanto
