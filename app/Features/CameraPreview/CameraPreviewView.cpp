@@ -72,7 +72,9 @@ void CameraPreviewView::refresh() {
     if (!appState_) return;
     const bool tracked = appState_->primaryHand().has_value();
     statusLabel_->setText(tracked ? "Tracked" : "No Hand");
-    statusLabel_->setStyleSheet("color: " + (tracked ? Color::systemGreen() : Color::hex("777777")).name() + ";");
+    // Runs for every published frame: a new style sheet would restyle the label each time.
+    const QString statusStyle = "color: " + (tracked ? Color::systemGreen() : Color::hex("777777")).name() + ";";
+    if (statusLabel_->styleSheet() != statusStyle) statusLabel_->setStyleSheet(statusStyle);
     canvas_->update();
 }
 
