@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vanto::nn {
@@ -77,9 +78,24 @@ struct Graph {
     std::vector<int> outputs;
 };
 
+/// Checks that each operation reads only the model's inputs, constants and what earlier
+/// operations computed, and computes a tensor nothing computed before (ModelError).
+void checkOperationOrder(const Graph& graph);
+
 /// Checks that the shapes of an operation agree with each other, so that a damaged
 /// model is refused (ModelError) rather than read out of bounds while it runs.
 void checkOperationShapes(const Graph& graph, const Operation& operation);
+
+/// The values a fused activation lets through (±infinity where it does not clamp).
+struct ValueLimits {
+    float minimum;
+    float maximum;
+};
+ValueLimits activationLimits(Activation activation);
+
+/// TensorFlow's SAME padding along one axis: the rows or columns added {before, after}
+/// the data, the odd extra one after. Only for shapes checkOperationShapes accepted.
+std::pair<int, int> samePadding(int input, int output, int stride, int kernel, int dilation = 1);
 
 /// Reads a TFLite flatbuffer with float32 (or float16 behind DEQUANTIZE) weights.
 /// Every offset and size is checked; a bad model throws ModelError.

@@ -71,31 +71,9 @@ Quantization quantizationOf(const ValueRange& range) {
 
 /// The fused activation as limits on the output bytes.
 std::pair<float, float> byteLimits(Activation activation, const Quantization& q) {
-    float low = -std::numeric_limits<float>::infinity();
-    float high = std::numeric_limits<float>::infinity();
-    switch (activation) {
-        case Activation::none: break;
-        case Activation::relu: low = 0; break;
-        case Activation::reluMinus1To1: low = -1, high = 1; break;
-        case Activation::relu6: low = 0, high = 6; break;
-    }
+    const ValueLimits limits = activationLimits(activation);
     auto toByte = [&](float value) { return std::clamp(q.zeroPoint + value / q.scale, 0.0f, 255.0f); };
-    return {toByte(low), toByte(high)};
-}
-
-std::pair<float, float> floatLimits(Activation activation) {
-    switch (activation) {
-        case Activation::none: break;
-        case Activation::relu: return {0.0f, std::numeric_limits<float>::infinity()};
-        case Activation::reluMinus1To1: return {-1.0f, 1.0f};
-        case Activation::relu6: return {0.0f, 6.0f};
-    }
-    return {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
-}
-
-/// TensorFlow's SAME padding before the data (the odd extra row or column goes after).
-int paddingBefore(int input, int output, int stride, int kernel) {
-    return std::max((output - 1) * stride + kernel - input, 0) / 2;
+    return {toByte(limits.minimum), toByte(limits.maximum)};
 }
 
 enum class StepKind { matrix, depthwise, add, maxPool, mean, fullyConnected, logistic, dequantize };
@@ -142,7 +120,7 @@ struct Step {
 
     // fully connected
     std::vector<float> floatWeights, floatBias;
-    std::pair<float, float> floatClamp;
+    ValueLimits floatClamp{};
 
     double milliseconds = 0;  // while timing
 };
@@ -288,8 +266,8 @@ struct Int8GraphRunner::Implementation {
         step.window = {inShape[1], inShape[2], inShape[3], outShape[1], outShape[2], filter[1], filter[2],
                        operation.strideHeight, operation.strideWidth, 0, 0};
         if (operation.samePadding) {
-            step.window.padTop = paddingBefore(inShape[1], outShape[1], operation.strideHeight, filter[1]);
-            step.window.padLeft = paddingBefore(inShape[2], outShape[2], operation.strideWidth, filter[2]);
+            step.window.padTop = samePadding(inShape[1], outShape[1], operation.strideHeight, filter[1]).first;
+            step.window.padLeft = samePadding(inShape[2], outShape[2], operation.strideWidth, filter[2]).first;
         }
         const int taps = filter[1] * filter[2] * filter[3];
         step.unfold = filter[1] != 1 || filter[2] != 1 || operation.strideHeight != 1 || operation.strideWidth != 1 ||
@@ -379,8 +357,8 @@ struct Int8GraphRunner::Implementation {
         d.strideHeight = operation.strideHeight;
         d.strideWidth = operation.strideWidth;
         if (operation.samePadding) {
-            d.padTop = paddingBefore(d.inputHeight, d.outputHeight, d.strideHeight, d.kernelHeight);
-            d.padLeft = paddingBefore(d.inputWidth, d.outputWidth, d.strideWidth, d.kernelWidth);
+            d.padTop = samePadding(d.inputHeight, d.outputHeight, d.strideHeight, d.kernelHeight).first;
+            d.padLeft = samePadding(d.inputWidth, d.outputWidth, d.strideWidth, d.kernelWidth).first;
         }
         d.weights = step.depthwiseWeights.data();
         d.bias = step.depthwiseBias.data();
@@ -426,8 +404,8 @@ struct Int8GraphRunner::Implementation {
         step.window = {inShape[1], inShape[2], inShape[3], outShape[1], outShape[2], operation.filterHeight,
                        operation.filterWidth, operation.strideHeight, operation.strideWidth, 0, 0};
         if (operation.samePadding) {
-            step.window.padTop = paddingBefore(inShape[1], outShape[1], operation.strideHeight, operation.filterHeight);
-            step.window.padLeft = paddingBefore(inShape[2], outShape[2], operation.strideWidth, operation.filterWidth);
+            step.window.padTop = samePadding(inShape[1], outShape[1], operation.strideHeight, operation.filterHeight).first;
+            step.window.padLeft = samePadding(inShape[2], outShape[2], operation.strideWidth, operation.filterWidth).first;
         }
         step.rows = inShape[0];
         std::tie(step.minimum, step.maximum) = byteLimits(operation.activation, q);
@@ -437,12 +415,7 @@ struct Int8GraphRunner::Implementation {
     void planMean(const Operation& operation) {
         const int in = operation.inputs[0];
         requireBytes(operation, in);
-        const auto& shape = tensor(in).shape;
-        const auto& axes = tensor(operation.inputs[1]).integers;
-        if (shape.size() != 4 || axes.size() != 2 || std::min(axes[0], axes[1]) != 1 || std::max(axes[0], axes[1]) != 2 ||
-            tensor(operation.outputs[0]).elementCount() != static_cast<std::size_t>(shape[0]) * shape[3]) {
-            refuse(operation, "is supported over height and width only");
-        }
+        const auto& shape = tensor(in).shape;  // the spatial mean of an image (checked with the shapes)
         setFloats(operation.outputs[0]);
         Step step;
         step.kind = StepKind::mean;
@@ -479,7 +452,7 @@ struct Int8GraphRunner::Implementation {
             }
         }
         step.floatBias = bias >= 0 ? tensor(bias).floats : std::vector<float>(static_cast<std::size_t>(filter[0]), 0.0f);
-        step.floatClamp = floatLimits(operation.activation);
+        step.floatClamp = activationLimits(operation.activation);
         steps.push_back(std::move(step));
     }
 
@@ -504,22 +477,14 @@ struct Int8GraphRunner::Implementation {
         }
         setBytes(input, {kInputScale, 0.0f});
 
+        checkOperationOrder(graph);
         const auto readBy = readers();
         std::vector<bool> folded(graph.operations.size(), false);
         for (std::size_t i = 0; i < graph.operations.size(); ++i) {
             if (folded[i]) continue;
             const Operation& operation = graph.operations[i];
             checkOperationShapes(graph, operation);
-            for (int index : operation.inputs) {
-                if (index >= 0 && !tensor(index).isConstant() && plan(index).storage == Storage::none) {
-                    throw ModelError(std::string(toString(operation.kind)) + " reads " + tensor(index).name +
-                                     " before it is computed");
-                }
-            }
-            if (plan(operation.outputs[0]).storage != Storage::none || tensor(operation.outputs[0]).isInteger) {
-                throw ModelError(std::string(toString(operation.kind)) + " writes " + tensor(operation.outputs[0]).name +
-                                 " twice");
-            }
+            if (tensor(operation.outputs[0]).isInteger) refuse(operation, "writes integers");
             switch (operation.kind) {
                 case OperationKind::conv2d: {
                     // A convolution whose only reader adds a computed tensor: the sum is
@@ -796,7 +761,7 @@ struct Int8GraphRunner::Implementation {
                 for (std::size_t n = 0; n < outputs; ++n) sums[n] += x * w[n];
             }
             for (std::size_t n = 0; n < outputs; ++n) {
-                sums[n] = std::clamp(sums[n], step.floatClamp.first, step.floatClamp.second);
+                sums[n] = std::clamp(sums[n], step.floatClamp.minimum, step.floatClamp.maximum);
             }
         }
     }
