@@ -152,7 +152,7 @@ struct Int8GraphRunner::Implementation {
     std::vector<TensorPlan> tensors;
     std::vector<Step> steps;
     AlignedArray<std::uint8_t> arena;
-    AlignedArray<std::uint8_t> scratch;
+    AlignedArray<std::uint8_t> scratch;  // one step's working room: unfolded rows, depthwise rows, the mean's sums
     std::vector<std::vector<float>> dequantizedOutputs;  // graph outputs stored as bytes
     std::vector<int> inputShape;
 
@@ -588,6 +588,8 @@ struct Int8GraphRunner::Implementation {
                 scratchBytes = std::max(scratchBytes, static_cast<std::size_t>(step.rows) * step.depth);
             } else if (step.kind == StepKind::depthwise) {
                 scratchBytes = std::max(scratchBytes, int8::depthwiseScratchFloats(step.depthwise) * sizeof(float));
+            } else if (step.kind == StepKind::mean) {
+                scratchBytes = std::max(scratchBytes, static_cast<std::size_t>(step.channels) * sizeof(std::uint32_t));
             }
         }
         scratch = AlignedArray<std::uint8_t>(scratchBytes + kCopyBytes);
@@ -731,9 +733,8 @@ struct Int8GraphRunner::Implementation {
         const std::uint8_t* input = bytesOf(step.input);
         float* out = floatsAt(step.output);
         const auto channels = static_cast<std::size_t>(step.channels);
-        std::vector<std::uint32_t> totals(channels);
+        std::uint32_t* __restrict sums = reinterpret_cast<std::uint32_t*>(scratch.data());
         for (int image = 0; image < step.rows; ++image) {
-            std::uint32_t* __restrict sums = totals.data();
             std::fill(sums, sums + channels, 0u);
             for (std::size_t p = 0; p < step.count; ++p) {
                 const std::uint8_t* __restrict pixel = input + p * channels;
