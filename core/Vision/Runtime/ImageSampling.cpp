@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Vision/Runtime/CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -297,13 +299,8 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, std::uint8_t* rgb) {
 #if defined(__x86_64__)
-    static const bool hasAvx512 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
-    }();
     const bool turned = outputToSource.b != 0 || outputToSource.c != 0;
-    if (hasAvx512 && turned && border == BorderMode::replicate) {
+    if (hasAvx512() && turned && border == BorderMode::replicate) {
         detail::sampleTurnedBytesAvx512(frame.pixels->data(), frame.bytesPerRow, frame.width, frame.height,
                                         outputToSource, width, height, rgb);
         return;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vision/Runtime/CpuFeatures.h"
+
 namespace vanto::nn::int8 {
 namespace {
 
@@ -55,16 +57,6 @@ void portableDepthwise(const DepthwiseArguments& a) {
     }
 }
 
-bool hasFastDotProducts() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
-#else
-    return false;
-#endif
-}
-
 }  // namespace
 
 std::size_t depthwiseScratchFloats(const DepthwiseArguments& a) {
@@ -78,9 +70,14 @@ const Kernels& portableKernels() {
     return kernels;
 }
 
+const Kernels& bestKernels() {
+    const Kernels* fast = fastKernels();
+    return fast ? *fast : portableKernels();
+}
+
 const Kernels* fastKernels() {
 #if defined(__x86_64__)
-    static const Kernels* kernels = hasFastDotProducts() ? &detail::avx512Kernels() : nullptr;
+    static const Kernels* kernels = hasAvx512Vnni() ? &detail::avx512Kernels() : nullptr;
     return kernels;
 #else
     return nullptr;

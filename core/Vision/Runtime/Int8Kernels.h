@@ -85,6 +85,8 @@ const Kernels& portableKernels();
 /// The fastest set this processor runs; none when it has no fast 8-bit dot products
 /// (then the single-precision runtime is the faster one).
 const Kernels* fastKernels();
+/// The fast set where the processor runs it, else the portable one.
+const Kernels& bestKernels();
 
 namespace detail {
 /// Defined in the vector-instruction file; only called when the processor has them.
