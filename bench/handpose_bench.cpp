@@ -96,15 +96,13 @@ double timeOperation(const nn::Graph& graph, const nn::Operation& operation, int
 }
 
 nlohmann::ordered_json operationTimes(HandModelVariant variant, HandModelPrecision precision, int runs) {
-    const auto path = defaultModelDirectory() /
-                      (std::string("hand_landmark_") + (variant == HandModelVariant::lite ? "lite" : "full") + ".tflite");
+    const auto path = defaultModelDirectory() / handModelFileName("hand_landmark", variant);
     const nn::Graph graph = nn::loadTfliteModel(path);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     double total = 0;
     if (precision == HandModelPrecision::int8) {
-        const auto ranges = nn::readActivationRanges(path.parent_path() / (path.stem().string() + ".ranges.json"));
-        const auto* fast = nn::int8::fastKernels();
-        nn::Int8GraphRunner runner(graph, ranges, fast ? *fast : nn::int8::portableKernels());
+        nn::Int8GraphRunner runner(graph, nn::readActivationRanges(nn::activationRangesFile(path)),
+                                   nn::int8::bestKernels());
         runner.run();
         for (const auto& step : runner.timeSteps(runs)) {
             list.push_back({step.name, step.milliseconds});

@@ -23,10 +23,6 @@ using handregion::RotatedRect;
 /// Two followed hands whose regions overlap this much are one hand.
 constexpr double kSameHandOverlap = 0.5;
 
-std::string modelFile(const char* stage, HandModelVariant variant) {
-    return std::string(stage) + (variant == HandModelVariant::lite ? "_lite.tflite" : "_full.tflite");
-}
-
 double elapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
@@ -53,11 +49,6 @@ public:
     std::vector<RotatedRect> followed;
 };
 
-/// The calibration stored next to a model: "hand_landmark_lite.tflite" → "hand_landmark_lite.ranges.json".
-std::filesystem::path rangesFile(const std::filesystem::path& model) {
-    return model.parent_path() / (model.stem().string() + ".ranges.json");
-}
-
 template <typename Runner>
 void checkShape(const Runner& runner, const std::vector<std::vector<int>>& inputs,
                 const std::vector<std::size_t>& outputSizes, const std::string& name) {
@@ -81,6 +72,10 @@ struct NeuralHandPoseDetector::HandLandmarks {
     double presence = 0;
     double handedness = 0;  // the model's "right hand" score for a mirrored picture
 };
+
+std::string handModelFileName(std::string_view stage, HandModelVariant variant) {
+    return std::string(stage) + (variant == HandModelVariant::lite ? "_lite.tflite" : "_full.tflite");
+}
 
 std::string_view toString(HandModelPrecision precision) {
     return precision == HandModelPrecision::int8 ? "int8" : "fp32";
@@ -118,8 +113,8 @@ void NeuralHandPoseDetector::prepareLocked() {
     // A model that failed once fails the same way: do not read the disk again every frame.
     if (loadError_) throw HandPoseDetectorError(*loadError_);
     try {
-        const std::string palmName = modelFile("palm_detection", palmModel_);
-        const std::string landmarkName = modelFile("hand_landmark", landmarkModel_);
+        const std::string palmName = handModelFileName("palm_detection", palmModel_);
+        const std::string landmarkName = handModelFileName("hand_landmark", landmarkModel_);
         auto palm = std::make_unique<nn::GraphRunner>(nn::loadTfliteModel(modelDirectory_ / palmName));
         checkShape(*palm, {{1, kPalmInputSize, kPalmInputSize, 3}},
                    {handregion::kPalmAnchorCount * handregion::kPalmValuesPerAnchor, handregion::kPalmAnchorCount},
@@ -144,12 +139,12 @@ void NeuralHandPoseDetector::loadLandmarkModel(const std::filesystem::path& path
     precisionNote_.clear();
     if (requestedPrecision_ == HandModelPrecision::int8) {
         try {
-            const auto ranges = nn::readActivationRanges(rangesFile(path));
+            const auto rangesPath = nn::activationRangesFile(path);
+            const auto ranges = nn::readActivationRanges(rangesPath);
             if (ranges.modelSha256 != bundle_signature::sha256OfFile(path).value_or("")) {
-                throw nn::ModelError(rangesFile(path).filename().string() + " was calibrated on another model");
+                throw nn::ModelError(rangesPath.filename().string() + " was calibrated on another model");
             }
-            const auto* fast = nn::int8::fastKernels();
-            auto runner = std::make_unique<nn::Int8GraphRunner>(graph, ranges, fast ? *fast : nn::int8::portableKernels());
+            auto runner = std::make_unique<nn::Int8GraphRunner>(graph, ranges, nn::int8::bestKernels());
             checkShape(*runner, inputs, outputs, name);
             runner->run();
             landmarkInt8Runner_ = std::move(runner);

@@ -33,6 +33,9 @@ enum class HandModelVariant { lite, full };
 /// precision.
 enum class HandModelPrecision { float32, int8 };
 
+/// The file of one stage's model ("palm_detection" or "hand_landmark") in that size.
+std::string handModelFileName(std::string_view stage, HandModelVariant variant);
+
 /// "fp32" or "int8".
 std::string_view toString(HandModelPrecision precision);
 std::optional<HandModelPrecision> handModelPrecisionFromString(std::string_view text);

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     if (variantName != "lite" && variantName != "full") return usage();
     const auto variant = variantName == "lite" ? HandModelVariant::lite : HandModelVariant::full;
     const std::filesystem::path output = argv[2];
-    const auto modelPath = defaultModelDirectory() / ("hand_landmark_" + variantName + ".tflite");
+    const auto modelPath = defaultModelDirectory() / handModelFileName("hand_landmark", variant);
     try {
         NeuralHandPoseDetector detector(defaultModelDirectory(), HandModelVariant::full, variant,
                                         HandModelPrecision::float32);

@@ -28,6 +28,10 @@ void ActivationRanges::widen(const GraphRunner& runner) {
     }
 }
 
+std::filesystem::path activationRangesFile(const std::filesystem::path& model) {
+    return model.parent_path() / (model.stem().string() + ".ranges.json");
+}
+
 ActivationRanges readActivationRanges(const std::filesystem::path& path) {
     std::ifstream file(path);
     if (!file) throw ModelError("cannot open calibration " + path.string());

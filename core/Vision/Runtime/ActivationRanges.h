@@ -30,6 +30,9 @@ struct ActivationRanges {
     friend bool operator==(const ActivationRanges&, const ActivationRanges&) = default;
 };
 
+/// The calibration stored next to a model: "hand_landmark_lite.tflite" → "hand_landmark_lite.ranges.json".
+std::filesystem::path activationRangesFile(const std::filesystem::path& model);
+
 /// Throws ModelError when the file is missing or malformed.
 ActivationRanges readActivationRanges(const std::filesystem::path& path);
 /// Throws ModelError when the file cannot be written.
