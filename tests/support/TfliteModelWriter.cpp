@@ -99,7 +99,7 @@ public:
         }
         tensors.insert(tensors.end(), halfTensors_.begin(), halfTensors_.end());
         for (auto [from, to] : dequantized_) {
-            operators.push_back(operatorTable(codeIndex(kDequantizeCode, 2), {from}, {to}, 0, std::nullopt));
+            operators.push_back(operatorTable(codeIndex(kDequantizeCode), {from}, {to}, 0, std::nullopt));
         }
         for (const Operation& operation : graph.operations) operators.push_back(operatorFor(operation));
 
@@ -165,7 +165,7 @@ private:
         return Offset<Table>(builder_.EndTable(start));
     }
 
-    std::uint32_t codeIndex(int builtin, int /*version*/) {
+    std::uint32_t codeIndex(int builtin) {
         for (std::size_t i = 0; i < codes_.size(); ++i) {
             if (codes_[i] == builtin) return static_cast<std::uint32_t>(i);
         }
@@ -242,7 +242,7 @@ private:
 
     Offset<Table> operatorFor(const Operation& operation) {
         const OperatorCode code = codeOf(operation.kind);
-        const std::uint32_t index = codeIndex(code.builtin, 1);
+        const std::uint32_t index = codeIndex(code.builtin);
         auto options = optionsFor(operation);
         return operatorTable(index, operation.inputs, operation.outputs, options ? code.optionsType : 0, options);
     }
