@@ -6,12 +6,29 @@
 #include "Features/Common/Color.h"
 
 namespace vanto {
+namespace {
+
+/// A column whose stretches centre its text when it is given more height than it needs, without
+/// asking for that height: a stretch would otherwise make the heading, and every card and row
+/// holding it, grow to fill a taller page.
+class CentredColumn : public QVBoxLayout {
+public:
+    CentredColumn(QWidget* owner, int spacing) : QVBoxLayout(owner) {
+        setContentsMargins({});
+        setSpacing(spacing);
+    }
+    Qt::Orientations expandingDirections() const override {
+        return QVBoxLayout::expandingDirections() & ~Qt::Vertical;
+    }
+};
+
+}  // namespace
 
 TitleStack::TitleStack(const QString& title, TextStyle titleStyle, const QString& subtitle, TextStyle subtitleStyle,
                        int spacing, QWidget* parent)
     : QWidget(parent), subtitleStyle_(subtitleStyle) {
     // Given more height than it needs (beside a taller control), the text stays together, centred.
-    QVBoxLayout* column = columnLayout(this, spacing);
+    auto* column = new CentredColumn(this, spacing);
     column->addStretch();
     title_ = new TextBlock(title, titleStyle, Color::hex(palette::ink), this);
     column->addWidget(title_);

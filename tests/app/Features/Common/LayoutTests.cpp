@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "Features/Common/EqualWidthRowLayout.h"
@@ -96,6 +98,20 @@ TEST(TitleStackTests, WrapsTitleAndSubtitleAndKeepsThemTogether) {
     stack.layout()->activate();
     EXPECT_EQ(stack.title()->y(), 20);
     EXPECT_EQ(stack.subtitle()->y(), stack.title()->geometry().bottom() + 1 + 2);
+
+    // Centring asks for no height: in a taller page with a stretch below, a card holding the
+    // heading keeps the height it needs.
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* card = new QWidget(&page);
+    (new QHBoxLayout(card))->addWidget(new TitleStack("Launch at Login", TextStyle::semibold(13),
+                                                       "Starts Vanto in the background upon user login.",
+                                                       TextStyle::regular(11), 2, card));
+    column->addWidget(card);
+    column->addStretch();
+    page.resize(600, 900);
+    column->activate();
+    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
 
     TitleStack alone("Gesture Control", TextStyle::semibold(16));
     EXPECT_EQ(alone.subtitle(), nullptr);
