@@ -15,7 +15,7 @@
 #include "Features/Common/Text.h"
 #include "Features/Common/ToggleSwitch.h"
 #include "Features/Common/VantoLogoView.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 namespace vanto {
 

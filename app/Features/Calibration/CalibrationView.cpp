@@ -18,7 +18,7 @@
 #include "Features/Common/SymbolView.h"
 #include "Features/Common/WizardParts.h"
 #include "Features/Common/WizardProgress.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 namespace vanto {
 

@@ -13,7 +13,7 @@
 #include "Features/Common/SettingsBinding.h"
 #include "Features/Common/TitleStack.h"
 #include "Features/Common/ToggleSwitch.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 namespace vanto {
 

@@ -14,7 +14,7 @@
 #include "Features/Common/PlainButton.h"
 #include "Features/Common/SettingsBinding.h"
 #include "Features/Common/TitleStack.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 namespace vanto {
 

@@ -8,7 +8,7 @@
 #include "Features/Common/Color.h"
 #include "Features/Common/SymbolIcon.h"
 #include "Features/Common/ToggleSwitch.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 #include "MenuBar/MenuBarController.h"
 #include "MenuBar/MenuBarPopoverView.h"
 #include "app/ShellTestSupport.h"

@@ -6,7 +6,7 @@
 
 #include "Features/Common/Binding.h"
 #include "Features/Settings/Components/SettingsCard.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 class QLabel;
 

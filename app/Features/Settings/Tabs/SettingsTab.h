@@ -9,7 +9,7 @@
 
 #include "Features/Common/Binding.h"
 #include "Features/Common/PlainButton.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 class QVBoxLayout;
 

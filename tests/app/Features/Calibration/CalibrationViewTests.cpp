@@ -11,7 +11,7 @@
 #include "Features/Common/SymbolView.h"
 #include "Features/Common/Text.h"
 #include "Features/Common/WizardParts.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 #include "app/ScreenTestSupport.h"
 #include "support/SyntheticHand.h"
 

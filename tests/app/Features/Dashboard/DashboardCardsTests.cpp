@@ -13,7 +13,7 @@
 #include "Features/Dashboard/DashboardPracticePadCard.h"
 #include "Features/Dashboard/DashboardQuickActionsCard.h"
 #include "Features/Dashboard/DashboardSensitivityCard.h"
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 #include "app/ScriptedStateFixture.h"
 #include "support/CommaLocale.h"
 #include "support/SyntheticHand.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 #include "app/WidgetTestSupport.h"
 
 namespace vanto {

@@ -1,4 +1,4 @@
-#include "Features/Settings/Components/CustomSliderBar.h"
+#include "Features/Common/CustomSliderBar.h"
 
 #include <algorithm>
 #include <cmath>
