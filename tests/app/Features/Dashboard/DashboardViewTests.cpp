@@ -51,6 +51,38 @@ TEST_F(DashboardViewTests, StatusPillNamesEveryTrackingStateInItsColour) {
     }
 }
 
+// With tracking on, the hero card's line follows the tracking state: a capture failure, a
+// missing permission or the pause never sits beside "Controlling system cursor".
+TEST_F(DashboardViewTests, HeroCardLineAgreesWithTheStatusPill) {
+    struct Case {
+        TrackingState state;
+        const char* line;
+    };
+    const Case cases[] = {
+        {TrackingState::unavailable, "Tracking on \u2022 No camera available"},
+        {TrackingState::permissionRequired, "Tracking on \u2022 Waiting for camera access"},
+        {TrackingState::accessibilityRequired, "Camera active \u2022 Cursor control not permitted"},
+        {TrackingState::ready, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::noHandDetected, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::tracking, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::trackingUnstable, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::paused, "Camera active \u2022 Cursor control paused"},
+        {TrackingState::error, "Tracking on \u2022 Capture failed"},
+    };
+    setPermissions(true, true);
+    appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = true; });
+    DashboardView& view = dashboard();
+    for (const Case& c : cases) {
+        publishFrame(std::nullopt, c.state);
+        EXPECT_EQ(view.heroTitle()->subtitle()->text(), QString::fromUtf8(c.line)) << title(c.state);
+        EXPECT_EQ(view.statusPill()->text(), QString::fromUtf8(title(c.state)));
+    }
+    publishFrame(std::nullopt, TrackingState::error);
+    renderPage("tracking-capture-error");
+    appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = false; });
+    EXPECT_EQ(view.heroTitle()->subtitle()->text(), "Tracking offline \u2022 Camera stream suspended");
+}
+
 TEST_F(DashboardViewTests, HeroCardStartsStopsAndPausesThroughTheStateObject) {
     setPermissions(true, true);
     DashboardView& view = dashboard();
