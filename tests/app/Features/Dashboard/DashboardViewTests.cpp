@@ -13,6 +13,7 @@
 #include "Features/Dashboard/DashboardLiveCameraCard.h"
 #include "Features/Dashboard/DashboardQuickActionsCard.h"
 #include "app/Features/Dashboard/DashboardTestSupport.h"
+#include "support/SyntheticHand.h"
 
 namespace vanto {
 namespace {
@@ -217,6 +218,31 @@ TEST_F(DashboardViewTests, PermissionBannersFollowTheFlagsCameraFirst) {
     EXPECT_TRUE(view.accessibilityBanner()->isHidden());
     EXPECT_TRUE(appState().isAccessibilityBannerDismissed());
     EXPECT_FALSE(view.cameraBanner()->isHidden());
+}
+
+// The access check may say no while the camera runs (a replayed folder deleted as it plays):
+// the frames are there, so no screen asks for access beside the picture. Once the camera
+// stops, the check's answer shows again.
+TEST_F(DashboardViewTests, WhileTheCameraRunsTheScreensAgreeThatAccessIsGranted) {
+    setPermissions(true, true);
+    appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = true; });
+    DashboardView& view = dashboard();
+    publishFrame(testing::SyntheticHand().pointing().build(), TrackingState::tracking);
+    setPermissions(false, true);
+    EXPECT_TRUE(appState().isCameraAuthorized());
+    EXPECT_TRUE(view.cameraBanner()->isHidden());
+    EXPECT_FALSE(view.liveCameraCard()->standbyPanel()->isVisible());
+    EXPECT_TRUE(view.liveCameraCard()->feed()->isVisible());
+    EXPECT_EQ(view.statusPill()->text(), "Tracking Active");
+    EXPECT_EQ(view.heroTitle()->subtitle()->text(), "Camera active \u2022 Controlling system cursor");
+    renderPage("camera-running-access-check-fails");
+
+    endSession();
+    setPermissions(false, true);
+    EXPECT_FALSE(appState().isCameraAuthorized());
+    EXPECT_FALSE(view.cameraBanner()->isHidden());
+    EXPECT_TRUE(view.liveCameraCard()->standbyPanel()->isVisible());
+    EXPECT_FALSE(view.liveCameraCard()->showsSkeleton());
 }
 
 TEST_F(DashboardViewTests, BannerButtonsAskForAccessRefreshAndOpenTheHelpPages) {
