@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Utilities/Paths.h"
 
 namespace vanto {
@@ -19,7 +22,13 @@ const QByteArray kReopenMessage = "reopen\n";
 QString SingleInstance::defaultServerName() {
     const QByteArray folder = QByteArray::fromStdString(paths::configDirectory().string());
     const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(12);
-    return QString("vanto-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    const QString name = QString("vanto-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    // The user's runtime folder is one per user and session, whatever TMPDIR a launch has;
+    // without it, a bare name puts the socket in the temporary folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (runtime == nullptr || runtime[0] != '/' || !std::filesystem::is_directory(runtime, error)) return name;
+    return QString::fromStdString((std::filesystem::path(runtime) / name.toStdString()).string());
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)

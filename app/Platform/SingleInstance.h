@@ -14,7 +14,9 @@ namespace vanto {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    /// The socket's name for this user and settings folder.
+    /// The socket for this user and settings folder: `$XDG_RUNTIME_DIR/vanto-<user>-<digest of
+    /// the settings folder>`, or that name in the temporary folder when the runtime folder is
+    /// not set.
     static QString defaultServerName();
 
     explicit SingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);

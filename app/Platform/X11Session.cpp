@@ -1,7 +1,9 @@
 #include "Platform/X11Session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <QGuiApplication>
@@ -12,6 +14,31 @@
 #include <X11/extensions/shape.h>
 
 namespace vanto::x11 {
+
+std::optional<std::string> displayProblem(int argc, char** argv) {
+    std::string platform;
+    if (const char* chosen = std::getenv("QT_QPA_PLATFORM")) platform = chosen;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-platform" || argument == "--platform") platform = argv[i + 1];
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (platform.empty() && wayland != nullptr && *wayland != '\0') return std::nullopt;
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0) return std::nullopt;
+
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return std::string("no display: DISPLAY is not set. Vanto needs a graphical X11 session "
+                           "(or QT_QPA_PLATFORM naming another platform).");
+    }
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) {
+        return "cannot open the X display \"" + std::string(name) +
+               "\". Vanto needs a graphical X11 session (or QT_QPA_PLATFORM naming another platform).";
+    }
+    XCloseDisplay(display);
+    return std::nullopt;
+}
 
 Display* applicationDisplay() {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

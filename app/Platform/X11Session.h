@@ -5,6 +5,7 @@ typedef struct _XDisplay Display;
 typedef unsigned long XID;
 
 #include <optional>
+#include <string>
 
 namespace vanto::x11 {
 
@@ -15,6 +16,12 @@ struct Rgb {
     int blue = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+/// Why the application's windows could not be shown, asked before the application object is
+/// made (Qt ends the process when it cannot open the display): none when the platform that Qt
+/// will use (`-platform` argument, else QT_QPA_PLATFORM) is not X11, when no platform is named
+/// and a Wayland session is there, or when the X display in DISPLAY opens.
+std::optional<std::string> displayProblem(int argc, char** argv);
 
 /// The X display the application's windows live on; null when Qt runs on another platform
 /// (Wayland, offscreen).

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 #include "Camera/FrameConversion.h"
 #include "Utilities/DebugLog.h"
@@ -100,7 +101,10 @@ void CameraManager::startOnSessionQueue() {
     }
     if (!device) {
         const CameraError error = openFailure ? *openFailure : CameraError::noCameraFound();
-        DebugLog::log([&] { return std::string("Camera: cannot start: ") + error.what(); });
+        // Starts are retried while tracking is on: a failure is logged when it first happens.
+        if (std::exchange(lastStartFailure_, error.what()) != error.what()) {
+            DebugLog::log([&] { return std::string("Camera: cannot start: ") + error.what(); });
+        }
         throw error;
     }
 
@@ -110,6 +114,7 @@ void CameraManager::startOnSessionQueue() {
                           "The camera " + device->name() + " offers no picture format that Vanto can read.");
     }
     device->startStreaming();
+    lastStartFailure_.clear();
 
     std::uint64_t session;
     {

@@ -61,6 +61,7 @@ private:
     // Session queue only.
     std::unique_ptr<VideoDevice> device_;
     std::thread captureThread_;
+    std::string lastStartFailure_;  // the last failed start's reason, logged once; empty after a start
 
     mutable std::mutex lock_;
     FrameHandler frameHandler_;

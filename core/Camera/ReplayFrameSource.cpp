@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "Utilities/DebugLog.h"
 #include "Vision/ImageDecoding.h"
@@ -51,6 +53,53 @@ bool isImageFile(const std::filesystem::path& path) {
                        [&](const char* known) { return extension == known; });
 }
 
+/// The image files in `folder` (by their extension), in no order.
+std::vector<std::filesystem::path> imageFilesIn(const std::filesystem::path& folder, std::error_code& error) {
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && isImageFile(it->path())) files.push_back(it->path());
+    }
+    return files;
+}
+
+/// Each image that a replay passes over is named once, however often it comes round or the
+/// replay restarts.
+class SkippedImages {
+public:
+    /// Writes `message` once for `file`: to the debug log, and on standard error as well when
+    /// `toStandardError`.
+    void reportOnce(const std::filesystem::path& file, const std::string& message, bool toStandardError) {
+        {
+            std::lock_guard guard(mutex_);
+            if (!reported_.insert(file).second) return;
+        }
+        if (toStandardError) DebugLog::report(message);
+        else DebugLog::log([&] { return message; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::filesystem::path> reported_;
+};
+
+/// Decodes a replayed image whose header promises a sane size; anything else is skipped and
+/// named once. The size comes from the header, so a huge image costs no memory.
+std::optional<PixelBuffer> loadReplayImage(const std::filesystem::path& file, SkippedImages& skipped) {
+    const std::optional<ImageSize> size = readImageSize(file);
+    if (size && !isReplayImageSizeAllowed(*size)) {
+        skipped.reportOnce(file,
+                           "Camera: replay skips " + file.string() + ": " + std::to_string(size->width) + " x " +
+                               std::to_string(size->height) + " pixels is more than " +
+                               std::to_string(kMaximumReplayImageSide) + " pixels on a side or " +
+                               std::to_string(kMaximumReplayImagePixels) + " pixels",
+                           true);
+        return std::nullopt;
+    }
+    std::optional<PixelBuffer> image = size ? decodeImageToBGRA(file) : std::nullopt;
+    if (!image) skipped.reportOnce(file, "Camera: replay skips unreadable image " + file.string(), false);
+    return image;
+}
+
 VideoStreamFormat streamFormat(const PixelBuffer& image) {
     return {V4L2_PIX_FMT_ABGR32, image.width, image.height, image.bytesPerRow};
 }
@@ -58,13 +107,13 @@ VideoStreamFormat streamFormat(const PixelBuffer& image) {
 class ReplayDevice final : public VideoDevice {
 public:
     ReplayDevice(std::filesystem::path folder, std::vector<std::filesystem::path> files, PixelBuffer first,
-                 ReplayOptions options)
+                 ReplayOptions options, std::shared_ptr<SkippedImages> skipped)
         : folder_(std::move(folder)),
           files_(std::move(files)),
           options_(options),
           clock_(options_.clock ? options_.clock : makeSteadyReplayClock()),
           decoded_(files_.size()),
-          reported_(files_.size(), false) {
+          skipped_(std::move(skipped)) {
         cachedBytes_ = first.pixels->size();
         decoded_[0] = std::move(first);
     }
@@ -97,14 +146,8 @@ public:
         const std::size_t index = next_++;
         std::optional<PixelBuffer> image = decoded_[index];
         if (!image) {
-            image = decodeImageToBGRA(files_[index]);
-            if (!image) {
-                if (!reported_[index]) {
-                    reported_[index] = true;
-                    DebugLog::log([&] { return "Camera: replay skips unreadable image " + files_[index].string(); });
-                }
-                return ReadResult::timeout;
-            }
+            image = loadReplayImage(files_[index], *skipped_);
+            if (!image) return ReadResult::timeout;
             if (cachedBytes_ + image->pixels->size() <= kDecodedCacheBytes) {
                 cachedBytes_ += image->pixels->size();
                 decoded_[index] = image;
@@ -122,7 +165,7 @@ private:
     ReplayOptions options_;
     std::shared_ptr<ReplayClock> clock_;
     std::vector<std::optional<PixelBuffer>> decoded_;
-    std::vector<bool> reported_;  // unreadable images already reported
+    std::shared_ptr<SkippedImages> skipped_;
     std::size_t cachedBytes_ = 0;
     std::size_t next_ = 0;
     ReplayClock::TimePoint nextDue_;
@@ -133,7 +176,12 @@ public:
     ReplayDeviceSystem(std::filesystem::path folder, ReplayOptions options)
         : folder_(std::move(folder)), options_(options) {}
 
-    std::vector<std::string> devicePaths() override { return {folder_.string()}; }
+    /// A folder that does not exist is no camera at all, not one that access is refused to.
+    std::vector<std::string> devicePaths() override {
+        std::error_code error;
+        if (!std::filesystem::exists(folder_, error)) return {};
+        return {folder_.string()};
+    }
 
     bool isAccessible(const std::string& path) override {
         std::error_code error;
@@ -141,11 +189,8 @@ public:
     }
 
     std::unique_ptr<VideoDevice> open(const std::string& path) override {
-        std::vector<std::filesystem::path> files;
         std::error_code error;
-        for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-            if (it->is_regular_file(error) && isImageFile(it->path())) files.push_back(it->path());
-        }
+        std::vector<std::filesystem::path> files = imageFilesIn(path, error);
         // Replay errors carry ENODATA, so that the camera reports them instead of "No camera found.".
         if (error) {
             throw CameraError(CameraError::kDeviceDomain, ENODATA,
@@ -154,8 +199,8 @@ public:
         std::sort(files.begin(), files.end());
         // The first readable image sets the size that the device reports.
         while (!files.empty()) {
-            if (auto first = decodeImageToBGRA(files.front())) {
-                return std::make_unique<ReplayDevice>(path, std::move(files), std::move(*first), options_);
+            if (auto first = loadReplayImage(files.front(), *skipped_)) {
+                return std::make_unique<ReplayDevice>(path, std::move(files), std::move(*first), options_, skipped_);
             }
             files.erase(files.begin());
         }
@@ -165,9 +210,33 @@ public:
 private:
     std::filesystem::path folder_;
     ReplayOptions options_;
+    std::shared_ptr<SkippedImages> skipped_ = std::make_shared<SkippedImages>();
 };
 
 }  // namespace
+
+bool isReplayImageSizeAllowed(ImageSize size) {
+    return size.width <= kMaximumReplayImageSide && size.height <= kMaximumReplayImageSide &&
+           static_cast<long long>(size.width) * size.height <= kMaximumReplayImagePixels;
+}
+
+std::optional<std::string> replayFolderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::string named = "the replay folder " + folder.string() + " (VANTO_CAMERA_REPLAY)";
+    if (!std::filesystem::exists(folder, error)) return named + " does not exist";
+    if (!std::filesystem::is_directory(folder, error)) return named + " is not a folder";
+    const auto files = imageFilesIn(folder, error);
+    if (error) return named + " cannot be read: " + error.message();
+    const bool anyReadable = std::any_of(files.begin(), files.end(), [](const std::filesystem::path& file) {
+        const auto size = readImageSize(file);
+        return size && isReplayImageSizeAllowed(*size);
+    });
+    if (!anyReadable) {
+        return named + " holds no readable image (PNG, JPEG, BMP, TGA, PPM, PGM or GIF of at most " +
+               std::to_string(kMaximumReplayImageSide) + " pixels on a side)";
+    }
+    return std::nullopt;
+}
 
 std::shared_ptr<ReplayClock> makeSteadyReplayClock() { return std::make_shared<SteadyReplayClock>(); }
 
@@ -177,7 +246,21 @@ std::shared_ptr<VideoDeviceSystem> makeReplayDeviceSystem(std::filesystem::path 
 
 std::shared_ptr<VideoDeviceSystem> makeDefaultVideoDeviceSystem() {
     const char* folder = std::getenv("VANTO_CAMERA_REPLAY");
-    if (folder && *folder) return makeReplayDeviceSystem(folder);
+    if (folder && *folder) {
+        // Said once per folder, however many parts of the process ask for the camera: a
+        // mistyped folder would otherwise only show as a camera that never starts.
+        static std::mutex mutex;
+        static std::set<std::string> checked;
+        bool first = false;
+        {
+            std::lock_guard guard(mutex);
+            first = checked.insert(folder).second;
+        }
+        if (first) {
+            if (const auto problem = replayFolderProblem(folder)) DebugLog::report("Camera: " + *problem);
+        }
+        return makeReplayDeviceSystem(folder);
+    }
     return makeV4L2DeviceSystem();
 }
 

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Camera/CameraManager.h"
+#include "Vision/ImageDecoding.h"
 
 namespace vanto {
 
@@ -33,10 +36,22 @@ struct ReplayOptions {
     std::shared_ptr<ReplayClock> clock;
 };
 
+/// The largest replayed image: at most this many pixels on a side, and at most 16 megapixels.
+inline constexpr int kMaximumReplayImageSide = 4096;
+inline constexpr long long kMaximumReplayImagePixels = 16'000'000;
+
+/// Whether a replayed image of this size is played (see the limits above).
+bool isReplayImageSizeAllowed(ImageSize size);
+
+/// What keeps a replay folder from playing: missing, not a folder, unreadable, or without an
+/// image whose header reads and whose size is allowed. None when it can play.
+std::optional<std::string> replayFolderProblem(const std::filesystem::path& folder);
+
 /// A stand-in camera that plays the images of a folder (PNG, JPEG, BMP, ... in file-name
 /// order) at a set frame rate, for tests, benchmarks and machines without a camera. An image
 /// that cannot be decoded is skipped when its turn comes (its turn's time passes without a
-/// frame) and reported in the debug log once.
+/// frame) and reported in the debug log once. An image larger than the limits is skipped the
+/// same way before its pixels are decoded, and named on standard error as well.
 std::shared_ptr<VideoDeviceSystem> makeReplayDeviceSystem(std::filesystem::path folder, ReplayOptions options = {});
 
 /// A camera frame source over a replayed folder, with the same queues, frame handler,

@@ -77,7 +77,9 @@ public:
 std::shared_ptr<VideoDeviceSystem> makeV4L2DeviceSystem(std::filesystem::path deviceFolder = "/dev");
 
 /// The device system the application uses: a replay of the image folder named by
-/// `VANTO_CAMERA_REPLAY` when that is set and not empty, else the V4L2 devices.
+/// `VANTO_CAMERA_REPLAY` when that is set and not empty, else the V4L2 devices. A replay
+/// folder that cannot play (missing, or without a readable image) is named once on standard
+/// error and in the debug log.
 std::shared_ptr<VideoDeviceSystem> makeDefaultVideoDeviceSystem();
 
 }  // namespace vanto

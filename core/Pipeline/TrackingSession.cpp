@@ -202,7 +202,10 @@ void TrackingSession::togglePause() {
 }
 
 void TrackingSession::refreshPermissions() {
-    const bool cameraAuthorized = services_.permissions.isCameraAuthorized();
+    // A camera that is running was opened with access, and its frames keep coming whatever the
+    // check says now (a replayed folder removed while it plays, a group changed after login):
+    // while it runs, access counts as granted, so that no screen asks for access beside a picture.
+    const bool cameraAuthorized = services_.camera.isRunning() || services_.permissions.isCameraAuthorized();
     const bool accessibilityTrusted = services_.permissions.isAccessibilityTrusted();
     setCameraAuthorized(cameraAuthorized);
     setAccessibilityTrusted(accessibilityTrusted);

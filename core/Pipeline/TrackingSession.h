@@ -124,7 +124,7 @@ public:
     /// publishes `paused`. The camera keeps running.
     void togglePause();
     /// Re-reads both permissions and starts when they and the settings allow it and nothing runs
-    /// or is starting.
+    /// or is starting. Camera access counts as granted while the camera runs.
     void refreshPermissions();
     /// `refreshPermissions()`, then publishes the frame rate and the mean inference time.
     void telemetryTick();

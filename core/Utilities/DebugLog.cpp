@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,14 @@ bool DebugLog::isEnabled() {
         }
     }
     return *computedSwitch;
+}
+
+void DebugLog::report(const std::string& message) {
+    // One write call per line, so that lines of different threads do not interleave.
+    const std::string line = "vanto: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    log([&] { return message; });
 }
 
 std::filesystem::path DebugLog::fileURL() { return paths::stateDirectory() / "vanto-debug.log"; }

@@ -29,6 +29,11 @@ public:
         write(std::forward<MakeMessage>(makeMessage)());
     }
 
+    /// A failure the person needs to hear of even with the log switched off: one line
+    /// "vanto: <message>" on standard error, and the message in the log when it is on. Callers
+    /// report each distinct failure once, not on every retry.
+    static void report(const std::string& message);
+
     /// The log file's current location.
     static std::filesystem::path fileURL();
 

@@ -58,28 +58,44 @@ void UserDefaults::keepFileBeforeNextWrite(const std::string& what) {
     if (unreadable_.empty()) unreadable_ = what;
 }
 
-bool UserDefaults::writeLocked(std::string& kept) {
+bool UserDefaults::writeLocked(std::string& kept, std::string& failure) {
+    std::error_code error;
     if (!unreadable_.empty()) {
         std::ifstream in(file_, std::ios::binary);
         std::stringstream old;
         old << in.rdbuf();
         // Without a copy the write would lose the file for good: it waits for a later write.
-        if (in && !paths::writeFileAtomically(unreadableCopyPathLocked(), old.str())) return false;
+        if (in && !paths::writeFileAtomically(unreadableCopyPathLocked(), old.str(), &error)) {
+            failure = "cannot keep the unreadable " + unreadable_ + " as " + unreadableCopyPathLocked().string() +
+                      ", so " + file_.string() + " is not saved: " + error.message();
+            return false;
+        }
     }
     const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!paths::writeFileAtomically(file_, text)) return false;
+    if (!paths::writeFileAtomically(file_, text, &error)) {
+        failure = "cannot save " + file_.string() + ": " + error.message();
+        return false;
+    }
     kept = std::exchange(unreadable_, {});
     return true;
 }
 
 bool UserDefaults::change(const std::function<bool()>& edit) {
     std::string kept;
+    std::string failure;
     bool written = true;
+    bool newFailure = false;
     {
         std::lock_guard lock(mutex_);
-        if (edit()) written = writeLocked(kept);
+        if (edit()) {
+            written = writeLocked(kept, failure);
+            // A failure is reported once, not again for every slider step that meets it.
+            newFailure = !written && failure != reportedFailure_;
+            reportedFailure_ = written ? std::string() : failure;
+        }
     }
     // Logged outside the lock: the log's switch is itself a preference.
+    if (newFailure) DebugLog::report("Preferences: " + failure + "; the change applies until Vanto quits");
     if (!kept.empty()) {
         DebugLog::log([&] {
             return "Preferences: the unreadable " + kept + " was kept as " + unreadableCopyPath().string() +

@@ -44,8 +44,9 @@ public:
     /// A byte string (stored as a JSON string); none when absent or not a string.
     std::optional<std::string> data(const std::string& key) const;
 
-    /// Stores the value and writes the file. Returns false when the file could not be written
-    /// (the value stays in memory).
+    /// Stores the value and writes the file. Returns false when the file could not be written:
+    /// the value stays in memory, and the failure (the file and the system's reason) is reported
+    /// on standard error and in the debug log, once until the failure changes or a write succeeds.
     bool set(const std::string& key, nlohmann::json value);
     bool setData(const std::string& key, const std::string& bytes);
     bool remove(const std::string& key);
@@ -60,14 +61,15 @@ private:
     void readLocked();
     std::filesystem::path unreadableCopyPathLocked() const;
     /// Writes the file, first keeping the unreadable one when asked. Returns whether the file
-    /// was written, and in `kept` what was kept (empty when nothing).
-    bool writeLocked(std::string& kept);
+    /// was written, and in `kept` what was kept (empty when nothing) or in `failure` why not.
+    bool writeLocked(std::string& kept, std::string& failure);
     bool change(const std::function<bool()>& edit);
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
     std::string unreadable_;  // what the file holds that cannot be read; empty when nothing
+    std::string reportedFailure_;  // the last write failure reported; empty after a write succeeds
 };
 
 }  // namespace vanto

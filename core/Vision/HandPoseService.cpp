@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Utilities/Clock.h"
+#include "Utilities/DebugLog.h"
 
 namespace vanto {
 
@@ -32,6 +33,15 @@ void HandPoseService::resetSequence() {
     auto fresh = detector_->makeSequence();
     std::lock_guard guard(lock_);
     sequenceHandler_ = std::move(fresh);
+    reportedFailures_.clear();
+}
+
+void HandPoseService::reportFailure(const std::string& reason) {
+    {
+        std::lock_guard guard(lock_);
+        if (!reportedFailures_.insert(reason).second) return;
+    }
+    DebugLog::report("Hand detector: " + reason);
 }
 
 std::optional<HandPoseResult> HandPoseService::processPixelBuffer(const PixelBuffer& pixelBuffer) {
@@ -59,8 +69,13 @@ std::optional<HandPoseResult> HandPoseService::processPixelBuffer(const PixelBuf
     std::vector<HandObservation> observations;
     try {
         observations = detector_->detect(pixelBuffer, handCount, *sequence);
+    } catch (const std::exception& error) {
+        // The frame reports the error state and the next frame runs normally; the reason is told
+        // once per series, not for every frame that meets it again.
+        reportFailure(error.what());
+        return HandPoseResult::empty(TrackingState::error);
     } catch (...) {
-        // The detector's error is dropped: the frame reports the error state and the next frame runs normally.
+        reportFailure("unknown failure");
         return HandPoseResult::empty(TrackingState::error);
     }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "Camera/PixelBuffer.h"
 #include "Vision/HandPoseDetector.h"
@@ -30,14 +32,18 @@ public:
     bool isBusy() const;
 
     /// Detects hands in a BGRA frame on the calling thread. None when another
-    /// frame is still being processed (the caller counts it as dropped).
+    /// frame is still being processed (the caller counts it as dropped). A detector failure
+    /// gives the error state; its reason goes to standard error and the debug log, once per
+    /// series for each distinct reason.
     std::optional<HandPoseResult> processPixelBuffer(const PixelBuffer& pixelBuffer) override;
 
-    /// Starts a new series of images: hands followed so far are forgotten. A frame
-    /// in flight finishes with the series it started with.
+    /// Starts a new series of images: hands followed so far are forgotten, and a detector failure
+    /// is reported again when it happens again. A frame in flight finishes with the series it
+    /// started with.
     void resetSequence() override;
 
 private:
+    void reportFailure(const std::string& reason);
     std::optional<HandSkeleton> parseObservation(const HandObservation& observation,
                                                  float minimumJointConfidence) const;
 
@@ -48,6 +54,8 @@ private:
     std::shared_ptr<HandPoseSequence> sequenceHandler_;
     /// The hand count the detector is asked for, fixed by the first frame.
     std::optional<int> requestedHandCount_;
+    /// The detector failures reported since the series began.
+    std::set<std::string> reportedFailures_;
 };
 
 }  // namespace vanto

@@ -16,6 +16,14 @@
 
 namespace vanto {
 
+std::optional<ImageSize> readImageSize(const std::filesystem::path& path) {
+    ImageSize size;
+    int channels = 0;
+    if (!stbi_info(path.c_str(), &size.width, &size.height, &channels)) return std::nullopt;
+    if (size.width <= 0 || size.height <= 0) return std::nullopt;
+    return size;
+}
+
 std::optional<PixelBuffer> decodeImageToBGRA(const std::filesystem::path& path) {
     int width = 0;
     int height = 0;

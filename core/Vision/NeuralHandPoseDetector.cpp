@@ -123,7 +123,8 @@ void NeuralHandPoseDetector::prepareLocked() {
         palm->run();
         loadLandmarkModel(modelDirectory_ / landmarkName);
         palmRunner_ = std::move(palm);
-    } catch (const nn::ModelError& error) {
+    } catch (const std::exception& error) {
+        // Unreadable, or read but of the wrong shape (the two models swapped): unusable either way.
         landmarkRunner_.reset();
         landmarkInt8Runner_.reset();
         loadError_ = std::string("hand models unusable: ") + error.what();

@@ -63,6 +63,28 @@ ChipLook refreshButton(int horizontalPadding) {
 
 CardSurface* makeBanner(QWidget* parent) { return new CardSurface(14, Color::hex(palette::cardFill), 10, parent); }
 
+}  // namespace
+
+QString DashboardView::heroSubtitle(bool trackingEnabled, TrackingState state) {
+    if (!trackingEnabled) return "Tracking offline \u2022 Camera stream suspended";
+    // With tracking on, the line says what the status pill says: it never claims control that
+    // a failure, a missing permission or the pause has taken away.
+    switch (state) {
+        case TrackingState::unavailable: return "Tracking on \u2022 No camera available";
+        case TrackingState::permissionRequired: return "Tracking on \u2022 Waiting for camera access";
+        case TrackingState::error: return "Tracking on \u2022 Capture failed";
+        case TrackingState::accessibilityRequired: return "Camera active \u2022 Cursor control not permitted";
+        case TrackingState::paused: return "Camera active \u2022 Cursor control paused";
+        case TrackingState::ready:
+        case TrackingState::noHandDetected:
+        case TrackingState::tracking:
+        case TrackingState::trackingUnstable: break;
+    }
+    return "Camera active \u2022 Controlling system cursor";
+}
+
+namespace {
+
 QString updateTitle(const ReleaseManifest& manifest) {
     return "New Vanto Update Ready (v" + QString::fromStdString(manifest.version) + " \u2022 " +
            QString::fromStdString(manifest.commitSHA) + ")";
@@ -120,6 +142,7 @@ DashboardView::DashboardView(AppLifecycleManager& appState, ScreenServices& serv
     column->addStretch();
 
     connect(&appState, &AppLifecycleManager::trackingStateChanged, this, &DashboardView::refreshStatusPill);
+    connect(&appState, &AppLifecycleManager::trackingStateChanged, this, &DashboardView::refreshHeroCard);
     connect(&appState, &AppLifecycleManager::settingsChanged, this, &DashboardView::refreshHeroCard);
     for (auto signal : {&AppLifecycleManager::isCameraAuthorizedChanged, &AppLifecycleManager::isAccessibilityTrustedChanged,
                         &AppLifecycleManager::isAccessibilityBannerDismissedChanged}) {
@@ -197,8 +220,7 @@ void DashboardView::refreshHeroCard() {
     if (!appState_) return;
     const VantoSettings& settings = appState_->settings();
     const bool on = settings.isTrackingEnabled;
-    heroTitle_->setSubtitle(on ? "Camera active \u2022 Controlling system cursor"
-                               : "Tracking offline \u2022 Camera stream suspended");
+    heroTitle_->setSubtitle(heroSubtitle(on, appState_->trackingState()));
     startStopButton_->setText(on ? "Stop Tracking" : "Start Tracking");
     startStopButton_->setLook(startStopLook(on));
     trackingSwitch_->update();

@@ -9,6 +9,7 @@
 
 #include "Features/CameraPreview/CameraVideoFeedView.h"
 #include "Utilities/Update/ReleaseManifest.h"
+#include "Vision/HandPoseResult.h"
 
 class QLabel;
 
@@ -44,6 +45,10 @@ public:
     /// preview tap.
     DashboardView(AppLifecycleManager& appState, ScreenServices& services, QWidget* parent = nullptr,
                   CameraVideoFeedView::FrameSource previewFrames = {});
+
+    /// The hero card's second line: the tracking switch, and with tracking on what the tracking
+    /// state allows (it agrees with the status pill).
+    static QString heroSubtitle(bool trackingEnabled, TrackingState state);
 
     // Parts, for tests.
     Pill* statusPill() const { return statusPill_; }

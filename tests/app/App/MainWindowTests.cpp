@@ -267,6 +267,37 @@ TEST_F(MainWindowTests, NeverTwoSheetsAtOnce) {
     appState().setOnboardingPresented(false);
 }
 
+// Two launches with the same settings folder find each other whatever TMPDIR each was given:
+// the socket lives in the user's runtime folder; without one, in the temporary folder as before.
+TEST(SingleInstanceTests, TheSocketLivesInTheRuntimeFolderKeyedByTheSettingsFolder) {
+    testing::widgetApplication();
+    testing::TemporaryDirectory runtime;
+    testing::TemporaryDirectory config;
+    testing::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.path().c_str());
+    testing::ScopedEnvironment settingsFolder("XDG_CONFIG_HOME", config.path().c_str());
+    const QString name = [] {
+        testing::ScopedEnvironment tmp("TMPDIR", "/tmp/one");
+        return SingleInstance::defaultServerName();
+    }();
+    {
+        testing::ScopedEnvironment tmp("TMPDIR", "/tmp/another");
+        EXPECT_EQ(SingleInstance::defaultServerName(), name);
+    }
+    EXPECT_TRUE(name.startsWith(QString::fromStdString(runtime.path().string()) + "/vanto-")) << name.toStdString();
+    {
+        testing::TemporaryDirectory otherConfig;
+        testing::ScopedEnvironment otherSettings("XDG_CONFIG_HOME", otherConfig.path().c_str());
+        EXPECT_NE(SingleInstance::defaultServerName(), name);
+    }
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen([] {}));
+    EXPECT_TRUE(std::filesystem::exists(name.toStdString()));
+    {
+        testing::ScopedEnvironment unset("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_FALSE(SingleInstance::defaultServerName().contains('/'));
+    }
+}
+
 TEST(SingleInstanceTests, ASecondLaunchReachesTheFirstAndAskesItToReopen) {
     testing::widgetApplication();
     testing::TemporaryDirectory config;

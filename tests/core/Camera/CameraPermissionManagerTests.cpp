@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Camera/ReplayFrameSource.h"
 #include "core/Camera/FakeVideoDevice.h"
 #include "support/TemporaryDirectory.h"
@@ -87,11 +89,16 @@ TEST(CameraPermissionManagerTest, AChangedGrantIsSeenAtTheNextRead) {
     EXPECT_TRUE(manager.isAuthorized());
 }
 
+// A replay folder is a camera; a mistyped one is no camera at all rather than a refusal, and one
+// that cannot be read is refused.
 TEST(CameraPermissionManagerTest, AReplayFolderIsAnAuthorizedCamera) {
     testing::TemporaryDirectory folder;
     EXPECT_EQ(CameraPermissionManager(makeReplayDeviceSystem(folder.path()), nullptr).status(),
               CameraAuthorizationStatus::authorized);
     EXPECT_EQ(CameraPermissionManager(makeReplayDeviceSystem(folder / "missing"), nullptr).status(),
+              CameraAuthorizationStatus::notDetermined);
+    std::ofstream(folder / "file") << "x";
+    EXPECT_EQ(CameraPermissionManager(makeReplayDeviceSystem(folder / "file"), nullptr).status(),
               CameraAuthorizationStatus::denied);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,23 +162,107 @@ TEST_F(ReplayTest, SourceDeliversFramesThroughTheCameraPipeline) {
 }
 
 TEST_F(ReplayTest, AFolderWithoutImagesCannotStart) {
+    testing::DebugLogCapture log;
     TemporaryDirectory empty;
     std::ofstream(empty / "readme.txt") << "nothing";
     ReplayFrameSource source(empty.path());
-    try {
-        source.startCapture();
-        FAIL() << "expected an error";
-    } catch (const CameraError& error) {
-        EXPECT_EQ(std::string(error.what()), "No images to replay in " + empty.path().string() + ".");
+    // Tracking retries the start twice a second: the failure is logged the first time only.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            source.startCapture();
+            FAIL() << "expected an error";
+        } catch (const CameraError& error) {
+            EXPECT_EQ(std::string(error.what()), "No images to replay in " + empty.path().string() + ".");
+        }
     }
     EXPECT_FALSE(source.isRunning());
+    EXPECT_EQ(log.takeLines(), std::vector<std::string>{"Camera: cannot start: No images to replay in " +
+                                                        empty.path().string() + "."});
 
+    // A folder that does not exist is no camera; one that cannot be listed says why.
     ReplayFrameSource missing(empty / "missing");
+    EXPECT_THROW(missing.startCapture(), CameraError);
+    std::ofstream(empty / "file") << "x";
+    ReplayFrameSource notAFolder(empty / "file");
     try {
-        missing.startCapture();
+        notAFolder.startCapture();
         FAIL() << "expected an error";
     } catch (const CameraError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot read the replay folder", 0), 0u) << error.what();
+    }
+}
+
+// A huge image is refused from its header, before its pixels take memory, and named once on
+// standard error and in the log however often its turn comes and however often the replay starts.
+TEST_F(ReplayTest, AnImageAboveTheSizeLimitIsSkippedFromItsHeaderAndNamedOnce) {
+    struct Case {
+        ImageSize size;
+        bool allowed;
+    };
+    const Case limits[] = {
+        {{4096, 3906}, true}, {{4097, 1}, false}, {{1, 4097}, false}, {{4096, 4096}, false}, {{12000, 12000}, false},
+    };
+    for (const Case& c : limits) {
+        EXPECT_EQ(isReplayImageSizeAllowed(c.size), c.allowed) << c.size.width << " x " << c.size.height;
+    }
+
+    testing::DebugLogCapture log;
+    TemporaryDirectory huge;
+    writeImage(huge / "a.ppm", 255, 0, 0);
+    std::ofstream(huge / "b.ppm") << "P6\n12000 12000\n255\n";  // the header alone tells the size
+    auto system = makeReplayDeviceSystem(huge.path(), {1000, true, std::make_shared<ManualClock>()});
+    ::testing::internal::CaptureStderr();
+    for (int start = 0; start < 2; ++start) {
+        auto device = system->open(huge.path());
+        device->startStreaming();
+        EXPECT_EQ(readColours(*device, 6), "r_r_r_");
+    }
+    const std::string message = "Camera: replay skips " + (huge / "b.ppm").string() +
+                                ": 12000 x 12000 pixels is more than 4096 pixels on a side or 16000000 pixels";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vanto: " + message + "\n");
+    EXPECT_EQ(log.takeLines(), std::vector<std::string>{message});
+}
+
+// A mistyped VANTO_CAMERA_REPLAY is named once, on standard error and in the log, however many
+// parts of the program ask for the camera.
+TEST_F(ReplayTest, AFolderThatCannotPlayIsNamedOnce) {
+    TemporaryDirectory root;
+    std::filesystem::create_directories(root / "empty");
+    std::filesystem::create_directories(root / "garbage");
+    std::ofstream(root / "garbage/a.png") << "random bytes";
+    std::ofstream(root / "garbage/b.jpg") << "";
+    std::filesystem::create_directories(root / "huge");
+    std::ofstream(root / "huge/a.png.ppm") << "P6\n5000 20\n255\n";
+    std::ofstream(root / "file") << "x";
+    const std::string noImage =
+        " (VANTO_CAMERA_REPLAY) holds no readable image (PNG, JPEG, BMP, TGA, PPM, PGM or GIF of at most 4096 "
+        "pixels on a side)";
+    struct Case {
+        std::filesystem::path folder;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {root / "missing", " (VANTO_CAMERA_REPLAY) does not exist"},
+        {root / "file", " (VANTO_CAMERA_REPLAY) is not a folder"},
+        {root / "empty", noImage},
+        {root / "garbage", noImage},
+        {root / "huge", noImage},
+        {folder.path(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const auto expected = c.problem ? std::optional("the replay folder " + c.folder.string() + *c.problem)
+                                        : std::nullopt;
+        EXPECT_EQ(replayFolderProblem(c.folder), expected);
+
+        testing::DebugLogCapture log;
+        ScopedEnvironment replay("VANTO_CAMERA_REPLAY", c.folder.c_str());
+        ::testing::internal::CaptureStderr();
+        makeDefaultVideoDeviceSystem();
+        makeDefaultVideoDeviceSystem();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, expected ? "vanto: Camera: " + *expected + "\n" : "");
+        EXPECT_EQ(log.takeLines().size(), expected ? 1u : 0u);
     }
 }
 

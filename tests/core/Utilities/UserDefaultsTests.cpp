@@ -1,4 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +107,77 @@ TEST(UserDefaultsTests, WriteFailureKeepsTheOldFile) {
     std::filesystem::create_directory(dir / "folder");
     EXPECT_FALSE(paths::writeFileAtomically(dir / "folder", "new"));
     EXPECT_EQ(readFile(file), "old");
+}
+
+// A save that cannot be written is reported once (the file and the system's reason) on standard
+// error and in the debug log; the value still applies in memory, and the same failure on the
+// next step of a slider says nothing more.
+TEST(UserDefaultsTests, AFailedSaveIsReportedOnceWithTheFileAndTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& config)> spoil;
+        const char* reason;
+        bool defeatedByRoot;
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", [](const auto& config) { std::ofstream(config) << "x"; },
+         "Not a directory", false},
+        {"a folder where the file should be",
+         [](const auto& config) { std::filesystem::create_directories(config / "defaults.json"); },
+         "Is a directory", false},
+        {"a read-only folder",
+         [](const auto& config) {
+             std::filesystem::create_directories(config);
+             ::chmod(config.c_str(), 0500);
+         },
+         "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.defeatedByRoot && ::geteuid() == 0) continue;  // the superuser writes anyway
+        testing::DebugLogCapture log;
+        TemporaryDirectory dir;
+        const auto config = dir / "vanto";
+        const auto file = config / "defaults.json";
+        c.spoil(config);
+        UserDefaults defaults(file);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(defaults.set("scale", 2.0));
+        EXPECT_FALSE(defaults.set("scale", 2.05));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(defaults.number("scale"), 2.05) << "the choice applies for this run";
+        const std::string expected = "Preferences: cannot save " + file.string() + ": " + c.reason;
+        EXPECT_EQ(errors.rfind("vanto: " + expected, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        const auto lines = log.takeLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(expected, 0), 0u) << lines[0];
+        ::chmod(config.c_str(), 0700);
+    }
+}
+
+// Dotfile managers link the settings file into a repository: a save goes through the link to
+// its target, in the target's folder, and keeps the target's permissions.
+TEST(UserDefaultsTests, ASaveWritesThroughASymbolicLinkAndKeepsTheFileMode) {
+    TemporaryDirectory dir;
+    const auto dotfiles = dir / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    std::filesystem::create_directories(dir / "config");
+    const auto target = dotfiles / "defaults.json";
+    std::ofstream(target) << "{}\n";
+    ::chmod(target.c_str(), 0644);
+    const auto link = dir / "config/defaults.json";
+    std::filesystem::create_symlink("../dotfiles/defaults.json", link);
+
+    UserDefaults defaults(link);
+    ASSERT_TRUE(defaults.set("scale", 2.0));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(UserDefaults(target).number("scale"), 2.0);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(filesIn(dir / "config"), 1u) << "no temporary file is left beside the link";
+    EXPECT_EQ(filesIn(dotfiles), 1u);
 }
 
 TEST(UserDefaultsTests, ConcurrentWritersLoseNothing) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "Vision/HandPoseService.h"
@@ -314,6 +315,58 @@ TEST(HandModelErrorTest, MissingModelsGiveAClearErrorEveryFrame) {
         FAIL() << "no error";
     } catch (const HandPoseDetectorError& error) {
         EXPECT_NE(std::string(error.what()).find("palm_detection_full.tflite"), std::string::npos) << error.what();
+    }
+}
+
+// Broken or missing models: every frame reports the error state, and the reason, naming the file,
+// reaches standard error once per series of frames (again after the session restarts).
+TEST(HandModelErrorTest, BrokenModelsAreReportedOnceASessionNamingTheFile) {
+    const auto palm = kModels / "palm_detection_full.tflite";
+    const auto landmark = kModels / "hand_landmark_lite.tflite";
+    if (!std::filesystem::exists(palm) || !std::filesystem::exists(landmark)) {
+        GTEST_SKIP() << "hand models missing: run scripts/setup";
+    }
+    const auto palmBytes = readFile(palm);
+    const auto landmarkBytes = readFile(landmark);
+    std::vector<std::uint8_t> noise(4096);
+    std::mt19937 generator(5);
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(generator());
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::uint8_t>> palm;      // none: no such file
+        std::optional<std::vector<std::uint8_t>> landmark;  // none: no such file
+        const char* named;
+    };
+    const Case cases[] = {
+        {"no models", std::nullopt, std::nullopt, "palm_detection_full.tflite"},
+        {"zero-byte palm model", std::vector<std::uint8_t>{}, landmarkBytes, "palm_detection_full.tflite"},
+        {"truncated palm model", std::vector(palmBytes.begin(), palmBytes.begin() + palmBytes.size() / 2),
+         landmarkBytes, "palm_detection_full.tflite"},
+        {"random-byte landmark model", palmBytes, noise, "hand_landmark_lite.tflite"},
+        {"models swapped", landmarkBytes, palmBytes, "palm_detection_full.tflite"},
+    };
+    const auto frame = PixelBuffer::filled(64, 48, 0, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryDirectory directory;
+        const auto write = [&](const char* name, const std::optional<std::vector<std::uint8_t>>& bytes) {
+            if (bytes) std::ofstream(directory / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                                             static_cast<std::streamsize>(bytes->size()));
+        };
+        write("palm_detection_full.tflite", c.palm);
+        write("hand_landmark_lite.tflite", c.landmark);
+        HandPoseService service(VisionConfiguration{1, 0.4f, 30, true},
+                                std::make_shared<NeuralHandPoseDetector>(directory.path()));
+        ::testing::internal::CaptureStderr();
+        for (int session = 0; session < 2; ++session) {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(service.processPixelBuffer(frame)->state, TrackingState::error);
+            service.resetSequence();
+        }
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        const std::string line = errors.substr(0, errors.find('\n'));
+        EXPECT_EQ(line.rfind("vanto: Hand detector: hand models unusable: ", 0), 0u) << errors;
+        EXPECT_NE(line.find(c.named), std::string::npos) << errors;
+        EXPECT_EQ(errors, line + "\n" + line + "\n") << "once in each of the two sessions";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Features/Dashboard/DashboardLiveCameraCard.h"
 #include "Features/Dashboard/DashboardQuickActionsCard.h"
 #include "app/Features/Dashboard/DashboardTestSupport.h"
+#include "support/SyntheticHand.h"
 
 namespace vanto {
 namespace {
@@ -49,6 +50,38 @@ TEST_F(DashboardViewTests, StatusPillNamesEveryTrackingStateInItsColour) {
         ASSERT_TRUE(view.statusPill()->look().dot.has_value());
         EXPECT_EQ(*view.statusPill()->look().dot, c.dot) << c.title;
     }
+}
+
+// With tracking on, the hero card's line follows the tracking state: a capture failure, a
+// missing permission or the pause never sits beside "Controlling system cursor".
+TEST_F(DashboardViewTests, HeroCardLineAgreesWithTheStatusPill) {
+    struct Case {
+        TrackingState state;
+        const char* line;
+    };
+    const Case cases[] = {
+        {TrackingState::unavailable, "Tracking on \u2022 No camera available"},
+        {TrackingState::permissionRequired, "Tracking on \u2022 Waiting for camera access"},
+        {TrackingState::accessibilityRequired, "Camera active \u2022 Cursor control not permitted"},
+        {TrackingState::ready, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::noHandDetected, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::tracking, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::trackingUnstable, "Camera active \u2022 Controlling system cursor"},
+        {TrackingState::paused, "Camera active \u2022 Cursor control paused"},
+        {TrackingState::error, "Tracking on \u2022 Capture failed"},
+    };
+    setPermissions(true, true);
+    appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = true; });
+    DashboardView& view = dashboard();
+    for (const Case& c : cases) {
+        publishFrame(std::nullopt, c.state);
+        EXPECT_EQ(view.heroTitle()->subtitle()->text(), QString::fromUtf8(c.line)) << title(c.state);
+        EXPECT_EQ(view.statusPill()->text(), QString::fromUtf8(title(c.state)));
+    }
+    publishFrame(std::nullopt, TrackingState::error);
+    renderPage("tracking-capture-error");
+    appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = false; });
+    EXPECT_EQ(view.heroTitle()->subtitle()->text(), "Tracking offline \u2022 Camera stream suspended");
 }
 
 TEST_F(DashboardViewTests, HeroCardStartsStopsAndPausesThroughTheStateObject) {
@@ -185,6 +218,31 @@ TEST_F(DashboardViewTests, PermissionBannersFollowTheFlagsCameraFirst) {
     EXPECT_TRUE(view.accessibilityBanner()->isHidden());
     EXPECT_TRUE(appState().isAccessibilityBannerDismissed());
     EXPECT_FALSE(view.cameraBanner()->isHidden());
+}
+
+// The access check may say no while the camera runs (a replayed folder deleted as it plays):
+// the frames are there, so no screen asks for access beside the picture. Once the camera
+// stops, the check's answer shows again.
+TEST_F(DashboardViewTests, WhileTheCameraRunsTheScreensAgreeThatAccessIsGranted) {
+    setPermissions(true, true);
+    appState().editSettings([](VantoSettings& settings) { settings.isTrackingEnabled = true; });
+    DashboardView& view = dashboard();
+    publishFrame(testing::SyntheticHand().pointing().build(), TrackingState::tracking);
+    setPermissions(false, true);
+    EXPECT_TRUE(appState().isCameraAuthorized());
+    EXPECT_TRUE(view.cameraBanner()->isHidden());
+    EXPECT_FALSE(view.liveCameraCard()->standbyPanel()->isVisible());
+    EXPECT_TRUE(view.liveCameraCard()->feed()->isVisible());
+    EXPECT_EQ(view.statusPill()->text(), "Tracking Active");
+    EXPECT_EQ(view.heroTitle()->subtitle()->text(), "Camera active \u2022 Controlling system cursor");
+    renderPage("camera-running-access-check-fails");
+
+    endSession();
+    setPermissions(false, true);
+    EXPECT_FALSE(appState().isCameraAuthorized());
+    EXPECT_FALSE(view.cameraBanner()->isHidden());
+    EXPECT_TRUE(view.liveCameraCard()->standbyPanel()->isVisible());
+    EXPECT_FALSE(view.liveCameraCard()->showsSkeleton());
 }
 
 TEST_F(DashboardViewTests, BannerButtonsAskForAccessRefreshAndOpenTheHelpPages) {

@@ -406,12 +406,16 @@ TEST_F(SettingsTabsTests, PrivacyBadgesFollowBothPermissionsAndRefreshStartsAllo
     EXPECT_EQ(state.trackingState(), TrackingState::tracking);  // both granted, tracking on: it starts
     EXPECT_EQ(engine.count("startCapture"), 1);
 
+    // While the camera runs its frames stand for access, whatever the check says; once it has
+    // stopped, the check's answer shows.
     engine.cameraAuthorized = false;
+    privacy.accessibilityCard().refreshButton->click();
+    EXPECT_EQ(badge(privacy.cameraCard()), "Authorized");
+    state.stopTrackingSession();
+    state.waitForBackgroundWorkForTesting();
     privacy.accessibilityCard().refreshButton->click();
     EXPECT_EQ(badge(privacy.cameraCard()), "Required");
     EXPECT_TRUE(services().saves.empty());
-    state.stopTrackingSession();
-    state.waitForBackgroundWorkForTesting();
 }
 
 TEST_F(SettingsTabsTests, OnboardingAndFilterActionsChangeNoSetting) {
