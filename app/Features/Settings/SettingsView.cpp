@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Features/Common/Color.h"
@@ -121,6 +122,8 @@ void SettingsView::showSelectedTab() {
     delete currentTab_;
     currentTab_ = makeTab(viewModel_->selectedTab(), appState_, services_, page_->content());
     page_->column()->insertWidget(0, currentTab_);
+    // A tab opens at its top, wherever the one before was scrolled to.
+    page_->verticalScrollBar()->setValue(0);
     for (QWidget* button : tabButtons_) button->update();
 }
 

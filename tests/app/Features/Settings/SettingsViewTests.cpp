@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScrollBar>
 
 #include "App/RootView.h"
 #include "Features/Common/Color.h"
@@ -84,6 +85,28 @@ TEST_F(SettingsViewTests, TabsShareTheBarAndEachShowsItsViewWithoutSaving) {
     EXPECT_NE(qobject_cast<SettingsAdvancedTab*>(view.currentTab()), nullptr);
     const QImage unknown = testing::renderWidget(view);
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(underline(unknown, i), QColor(Qt::white).rgb()) << i;
+}
+
+TEST_F(SettingsViewTests, EachTabOpensAtItsTopWhereverThePreviousOneWasScrolled) {
+    SettingsView view(appState(), services());
+    view.resize(900, 240);
+    view.show();
+    auto* page = view.findChild<ScrollPage*>();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* scroll = page->verticalScrollBar();
+    for (std::size_t i = 1; i <= view.tabButtons().size(); ++i) {
+        auto* button = static_cast<QAbstractButton*>(view.tabButtons()[i % view.tabButtons().size()]);
+        SCOPED_TRACE(button->text().toStdString());
+        QCoreApplication::processEvents();
+        ASSERT_GT(scroll->maximum(), 0) << view.viewModel().selectedTab().toStdString();
+        scroll->setValue(scroll->maximum());
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroll->value(), 0);
+        // The tab's first part sits below the page's top padding, in view.
+        EXPECT_EQ(view.currentTab()->mapTo(page->viewport(), QPoint(0, 0)).y(), 28);
+    }
+    testing::renderWidget(view, "settings/settings-tab-opened-after-scrolling");
 }
 
 TEST_F(SettingsViewTests, LeavingTheSectionAndComingBackOpensTheCursorTab) {
