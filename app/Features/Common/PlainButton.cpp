@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/SymbolIcon.h"
 
 namespace vanto {
@@ -77,6 +78,7 @@ PlainButton::PlainButton(const QString& text, ChipLook look, std::function<void(
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::track(*this);
     setSizePolicy(look_.fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
@@ -97,6 +99,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
     look_.paint(painter, QRectF(rect()), text());
+    if (FocusRing::shows(*this)) FocusRing::paint(painter, QRectF(rect()), look_.cornerRadius);
 }
 
 ChipButton::ChipButton(const QString& text, ChipLook selectedLook, ChipLook normalLook,

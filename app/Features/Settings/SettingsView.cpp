@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/ScrollPage.h"
 #include "Features/Common/Text.h"
 #include "Features/Settings/SettingsViewModel.h"
@@ -28,6 +29,7 @@ constexpr int kTabBarSidePaddingPixels = 28;
 constexpr int kTabBarTopPaddingPixels = 14;
 constexpr int kLabelToBarPixels = 8;
 constexpr int kUnderlineHeightPixels = 2;
+constexpr double kFocusRingCornerRadius = 4;
 constexpr int kPagePaddingPixels = 28;
 constexpr int kPageSpacingPixels = 20;
 
@@ -41,6 +43,7 @@ public:
         setObjectName("SettingsTab" + name);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::track(*this);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         // Never narrower than its name in either weight.
         setMinimumWidth(QFontMetrics(TextStyle::semibold(13).font()).horizontalAdvance(name) + 1);
@@ -62,6 +65,7 @@ protected:
         painter.drawText(QRect(0, 0, width(), textHeight), Qt::AlignCenter, text());
         if (selected) painter.fillRect(QRect(0, height() - kUnderlineHeightPixels, width(), kUnderlineHeightPixels),
                                        Color::hex(palette::ink));
+        if (FocusRing::shows(*this)) FocusRing::paint(painter, QRectF(rect()), kFocusRingCornerRadius);
     }
 
 private:

@@ -72,7 +72,8 @@ TEST(WizardKitTests, PullDownShowsOnlyItsTitleAndReportsTheChosenItem) {
     const QImage image = testing::renderWidget(button, "common/pull-down");
     // Title, then the symbol at the trailing end; no bezel around them.
     EXPECT_EQ(pixelAt(image, {0.5, 0.5}).rgb(), QColor(Qt::white).rgb());
-    EXPECT_EQ(button.width(), QFontMetrics(look.textStyle.font()).horizontalAdvance("Left Click") + 4 + 9);
+    // Title, spacing and symbol, with 4 pixels on each side where the focus ring is drawn.
+    EXPECT_EQ(button.width(), QFontMetrics(look.textStyle.font()).horizontalAdvance("Left Click") + 4 + 9 + 2 * 4);
 
     const QList<QAction*> items = button.menu()->actions();
     ASSERT_EQ(items.size(), 3);
