@@ -30,6 +30,8 @@ constexpr int kTabBarTopPaddingPixels = 14;
 constexpr int kLabelToBarPixels = 8;
 constexpr int kUnderlineHeightPixels = 2;
 constexpr double kFocusRingCornerRadius = 4;
+/// Room above a tab's name for its focus ring, taken from the bar's top padding.
+constexpr int kRingRoomPixels = 3;
 constexpr int kPagePaddingPixels = 28;
 constexpr int kPageSpacingPixels = 20;
 
@@ -47,7 +49,7 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         // Never narrower than its name in either weight.
         setMinimumWidth(QFontMetrics(TextStyle::semibold(13).font()).horizontalAdvance(name) + 1);
-        setFixedHeight(QFontMetrics(TextStyle::semibold(13).font()).height() + kLabelToBarPixels +
+        setFixedHeight(kRingRoomPixels + QFontMetrics(TextStyle::semibold(13).font()).height() + kLabelToBarPixels +
                        kUnderlineHeightPixels);
         connect(this, &QAbstractButton::clicked, this, [this] { model_.setSelectedTab(text()); });
     }
@@ -61,11 +63,15 @@ protected:
         const TextStyle style = selected ? TextStyle::semibold(13) : TextStyle::regular(13);
         painter.setFont(style.font());
         painter.setPen(Color::hex(selected ? palette::ink : palette::secondaryText));
-        const int textHeight = height() - kLabelToBarPixels - kUnderlineHeightPixels;
-        painter.drawText(QRect(0, 0, width(), textHeight), Qt::AlignCenter, text());
+        const int textHeight = height() - kRingRoomPixels - kLabelToBarPixels - kUnderlineHeightPixels;
+        painter.drawText(QRect(0, kRingRoomPixels, width(), textHeight), Qt::AlignCenter, text());
         if (selected) painter.fillRect(QRect(0, height() - kUnderlineHeightPixels, width(), kUnderlineHeightPixels),
                                        Color::hex(palette::ink));
-        if (FocusRing::shows(*this)) FocusRing::paint(painter, QRectF(rect()), kFocusRingCornerRadius);
+        // Around the name, clear of the underline.
+        if (FocusRing::shows(*this)) {
+            FocusRing::paint(painter, QRectF(0, 0, width(), kRingRoomPixels + textHeight + kLabelToBarPixels / 2),
+                             kFocusRingCornerRadius);
+        }
     }
 
 private:
@@ -96,7 +102,7 @@ SettingsView::SettingsView(AppLifecycleManager& appState, ScreenServices& servic
 QWidget* SettingsView::tabBar() {
     auto* bar = new QWidget(this);
     auto* layout =
-        rowLayout(bar, kTabBarSpacingPixels, QMargins(kTabBarSidePaddingPixels, kTabBarTopPaddingPixels,
+        rowLayout(bar, kTabBarSpacingPixels, QMargins(kTabBarSidePaddingPixels, kTabBarTopPaddingPixels - kRingRoomPixels,
                                                       kTabBarSidePaddingPixels, 0));
     // Seven tabs and the space after them share the bar's width in eight equal parts.
     for (const char* name : kTabs) {
