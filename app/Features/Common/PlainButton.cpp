@@ -1,5 +1,6 @@
 #include "Features/Common/PlainButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetrics>
@@ -99,7 +100,16 @@ void PlainButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
     look_.paint(painter, QRectF(rect()), text());
-    if (FocusRing::shows(*this)) FocusRing::paint(painter, QRectF(rect()), look_.cornerRadius);
+    if (!FocusRing::shows(*this)) return;
+    if (text().isEmpty() && look_.fill.alpha() == 0 && !look_.stroke) {
+        // A bare symbol: the ring circles it.
+        const double radius = (std::min(width(), height()) - FocusRing::kWidthPixels) / 2;
+        QPainterPath shape;
+        shape.addEllipse(QRectF(rect()).center(), radius, radius);
+        FocusRing::paint(painter, shape);
+    } else {
+        FocusRing::paint(painter, QRectF(rect()), look_.cornerRadius);
+    }
 }
 
 ChipButton::ChipButton(const QString& text, ChipLook selectedLook, ChipLook normalLook,

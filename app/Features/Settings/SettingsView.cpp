@@ -101,9 +101,9 @@ SettingsView::SettingsView(AppLifecycleManager& appState, ScreenServices& servic
 
 QWidget* SettingsView::tabBar() {
     auto* bar = new QWidget(this);
-    auto* layout =
-        rowLayout(bar, kTabBarSpacingPixels, QMargins(kTabBarSidePaddingPixels, kTabBarTopPaddingPixels - kRingRoomPixels,
-                                                      kTabBarSidePaddingPixels, 0));
+    const QMargins padding(kTabBarSidePaddingPixels, kTabBarTopPaddingPixels - kRingRoomPixels,
+                           kTabBarSidePaddingPixels, 0);
+    auto* layout = rowLayout(bar, kTabBarSpacingPixels, padding);
     // Seven tabs and the space after them share the bar's width in eight equal parts.
     for (const char* name : kTabs) {
         auto* button = new TabButton(name, *viewModel_, bar);

@@ -75,6 +75,11 @@ TEST_F(FocusRingTests, ControlsRingKeyboardFocusOnly) {
     const std::vector<Case> cases = {
         {"chip", [] { return new PlainButton("Open Settings", darkButtonLook(10, 5), {}); }},
         {"prominent", [] { return new ProminentButton("Continue", Color::hex("171717"), {}); }},
+        {"symbol",
+         [] {
+             const ChipLook bare = ChipLook().withSymbol("xmark.circle.fill", 18, Color::hex("CCCCCC")).padded(0, 0);
+             return new PlainButton(QString(), bare, {});
+         }},
         {"switch",
          [this] {
              return new ToggleSwitch([this] { return on_; }, [this] { on_ = !on_; });

@@ -126,8 +126,8 @@ TEST(ScreenKitTests, TextBlocksKeepPathsAndLinksOnOneLine) {
         for (int width = QFontMetrics(font).horizontalAdvance(token) + 2; width <= 420; ++width) {
             const QStringList lines = block.linesAt(width);
             EXPECT_EQ(lines.join(' ').simplified(), text) << width;
-            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(token); }),
-                      1)
+            const auto holdsToken = [&](const QString& line) { return line.contains(token); };
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), holdsToken), 1)
                 << token.toStdString() << " at " << width << ": " << lines.join(" | ").toStdString();
         }
     }

@@ -75,9 +75,9 @@ TEST(SymbolIconTests, EverySymbolDrawsAtOneAndTwoTimesScale) {
     constexpr int kRowPixels = 30;
     constexpr int kNamePixels = 260;
     for (const int scale : {1, 2}) {
-        QImage sheet(QSize(kNamePixels + 32 * static_cast<int>(sizes.size()), kRowPixels * static_cast<int>(symbols.size())) *
-                         scale,
-                     QImage::Format_ARGB32_Premultiplied);
+        const QSize sheetSize(kNamePixels + 32 * static_cast<int>(sizes.size()),
+                              kRowPixels * static_cast<int>(symbols.size()));
+        QImage sheet(sheetSize * scale, QImage::Format_ARGB32_Premultiplied);
         sheet.setDevicePixelRatio(scale);
         sheet.fill(Qt::white);
         QPainter painter(&sheet);
@@ -131,8 +131,10 @@ TEST(SymbolIconTests, DiscBadgesShowTheirGlyphAndFilledOutlinesAreFilled) {
             const QImage image = SymbolIcon::pixmap(c.symbol, Qt::black, size).toImage();
             const QPoint pixel = (c.point * size / 24.0).toPoint();
             const int alpha = qAlpha(image.pixel(std::min(pixel.x(), size - 1), std::min(pixel.y(), size - 1)));
-            if (c.opaque) EXPECT_GE(alpha, 200) << c.symbol << " at " << size << " px, " << c.point.x() << "," << c.point.y();
-            else EXPECT_LE(alpha, 60) << c.symbol << " at " << size << " px, " << c.point.x() << "," << c.point.y();
+            const std::string where = std::string(c.symbol) + " at " + std::to_string(size) + " px, " +
+                                      std::to_string(c.point.x()) + "," + std::to_string(c.point.y());
+            if (c.opaque) EXPECT_GE(alpha, 200) << where;
+            else EXPECT_LE(alpha, 60) << where;
         }
     }
 }
