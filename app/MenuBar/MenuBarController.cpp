@@ -80,7 +80,7 @@ void MenuBarController::setupStatusItem(AppLifecycleManager& appState, std::func
     layout->addWidget(popoverView_);
     popover_->setFixedWidth(kPopoverWidthPixels);
     popover_->setMinimumHeight(kPopoverHeightPixels);
-    popover_->adjustSize();
+    popoverView_->fitWindow();
 
     statusItem_->show();
 }
@@ -144,7 +144,7 @@ QPoint MenuBarController::popoverPosition() const {
 
 void MenuBarController::showPopover() {
     popoverView_->refresh();
-    popover_->adjustSize();
+    popoverView_->fitWindow();
     popover_->move(popoverPosition());
     popover_->show();
     popover_->raise();

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/AppLifecycleManager.h"
@@ -220,6 +219,19 @@ QWidget* MenuBarPopoverView::footerControls() {
     return footer;
 }
 
+void MenuBarPopoverView::fitWindow() {
+    // A row shown or hidden only marks its layout stale; the layouts above it learn of the change
+    // from requests posted for later, and a window sized before they arrive takes the old size.
+    // Settle every layout now, innermost first, then size the window from them.
+    QWidget* top = window();
+    const QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    for (auto widget = widgets.rbegin(); widget != widgets.rend(); ++widget) {
+        if (QLayout* layout = (*widget)->layout()) layout->activate();
+    }
+    if (QLayout* layout = top->layout()) layout->activate();
+    top->adjustSize();
+}
+
 void MenuBarPopoverView::quit() {
     if (appState_) appState_->stopTrackingSession();
     exitApplication();
@@ -248,8 +260,8 @@ void MenuBarPopoverView::refresh() {
 
     if (pauseButton_->isHidden() == enabled) {
         pauseButton_->setVisible(enabled);
-        // The panel grows or shrinks with the pause row, also while it is open.
-        QTimer::singleShot(0, this, [this] { window()->adjustSize(); });
+        // The panel grows or shrinks with the pause row at once, open or closed.
+        fitWindow();
     }
     pauseButton_->setText(settings.isPaused ? "Resume Tracking" : "Emergency Pause");
     pauseButton_->setIcon(SymbolIcon::icon(settings.isPaused ? "play.fill" : "pause.fill", Color::hex("171717"), 12));

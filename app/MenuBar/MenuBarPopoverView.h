@@ -42,6 +42,8 @@ public:
 
     /// Redraws every part from the state object.
     void refresh();
+    /// Gives the window that holds the panel the size its content needs now, shown or hidden.
+    void fitWindow();
 
 private:
     QWidget* headerRow();

@@ -23,6 +23,8 @@ struct Color {
     static QColor systemOrange() { return QColor(255, 149, 0); }
     static QColor systemRed() { return QColor(255, 59, 48); }
     static QColor systemBlue() { return QColor(0, 122, 255); }
+    /// The accent colour: keyboard focus rings.
+    static QColor accent() { return systemBlue(); }
 
     /// `color` with its alpha set to `opacity` (0 to 1).
     static QColor withOpacity(QColor color, double opacity);

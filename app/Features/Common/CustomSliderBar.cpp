@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 
 namespace vanto {
 
@@ -40,6 +42,8 @@ CustomSliderBar::CustomSliderBar(Binding<double> value, Range range, double step
     setFixedHeight(kHeightPixels);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::track(*this);
 }
 
 double CustomSliderBar::thumbCenter(double value, double width, Range range) {
@@ -55,17 +59,40 @@ double CustomSliderBar::valueAt(double x, double width, Range range, double step
     return std::max(std::min(stepped, range.upper), range.lower);
 }
 
+double CustomSliderBar::steppedFrom(double value, int steps, Range range, double step) {
+    const double stepped = multipleOfStep(std::round(value / step) + steps, step);
+    return std::max(std::min(stepped, range.upper), range.lower);
+}
+
 QSize CustomSliderBar::sizeHint() const { return {200, kHeightPixels}; }
 QSize CustomSliderBar::minimumSizeHint() const { return {40, kHeightPixels}; }
 
 void CustomSliderBar::dragTo(double x) {
     // A bar that has not been laid out yet has no width to map a press onto: it writes nothing.
     if (width() <= 0 || !std::isfinite(x)) return;
-    const double value = valueAt(x, width(), range_, step_);
+    commit(valueAt(x, width(), range_, step_));
+}
+
+void CustomSliderBar::commit(double value) {
     if (!std::isfinite(value)) return;
     value_.set(value);
     if (onCommit_) onCommit_();
     update();
+}
+
+void CustomSliderBar::keyPressEvent(QKeyEvent* event) {
+    int steps = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: steps = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Up: steps = 1; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    const double current = value_.get();
+    const double next = steppedFrom(std::isfinite(current) ? current : range_.lower, steps, range_, step_);
+    if (next != current) commit(next);
+    event->accept();
 }
 
 void CustomSliderBar::mousePressEvent(QMouseEvent* event) {
@@ -108,6 +135,13 @@ void CustomSliderBar::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     painter.setPen(QPen(Color::hex("BFBFBF"), 1));
     painter.drawEllipse(thumb);
+    if (FocusRing::shows(*this)) {
+        // Around the thumb, as wide as the bar is high.
+        const double ring = kHeightPixels - FocusRing::kWidthPixels;
+        QPainterPath shape;
+        shape.addEllipse(QPointF(thumbX, midY), ring / 2, ring / 2);
+        FocusRing::paint(painter, shape);
+    }
 }
 
 }  // namespace vanto

@@ -11,7 +11,8 @@ namespace vanto {
 /// The application's one slider: a 22-pixel-high bar drawn from shapes, with a dark fill up to a
 /// white thumb. A press or drag anywhere on it writes the value under the pointer (stepped and
 /// limited to the range) and then calls `onCommit`, on every move of the drag. A bar without a
-/// width (not laid out yet) writes nothing.
+/// width (not laid out yet) writes nothing. With the keyboard's focus, the arrow keys move the
+/// value one step down (left, down) or up (right, up), likewise committed.
 /// The value lives with the owner; call `update()` when it changes elsewhere.
 class CustomSliderBar : public QWidget {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     /// The value a press at `x` on a bar `width` wide gives: mapped over the full width, rounded to
     /// a whole multiple of `step` counted from zero (halves away from zero), then limited to the range.
     static double valueAt(double x, double width, Range range, double step);
+    /// The value `steps` whole steps from `value` (itself first rounded to a step), limited to the range.
+    static double steppedFrom(double value, int steps, Range range, double step);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,9 +48,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void dragTo(double x);
+    void commit(double value);
 
     Binding<double> value_;
     Range range_;

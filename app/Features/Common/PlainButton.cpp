@@ -1,11 +1,13 @@
 #include "Features/Common/PlainButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/SymbolIcon.h"
 
 namespace vanto {
@@ -77,6 +79,7 @@ PlainButton::PlainButton(const QString& text, ChipLook look, std::function<void(
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::track(*this);
     setSizePolicy(look_.fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
@@ -97,6 +100,16 @@ void PlainButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
     look_.paint(painter, QRectF(rect()), text());
+    if (!FocusRing::shows(*this)) return;
+    if (text().isEmpty() && look_.fill.alpha() == 0 && !look_.stroke) {
+        // A bare symbol: the ring circles it.
+        const double radius = (std::min(width(), height()) - FocusRing::kWidthPixels) / 2;
+        QPainterPath shape;
+        shape.addEllipse(QRectF(rect()).center(), radius, radius);
+        FocusRing::paint(painter, shape);
+    } else {
+        FocusRing::paint(painter, QRectF(rect()), look_.cornerRadius);
+    }
 }
 
 ChipButton::ChipButton(const QString& text, ChipLook selectedLook, ChipLook normalLook,

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "Features/Common/FocusRing.h"
+
 namespace vanto {
 
 namespace {
@@ -37,6 +39,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
                                                             : tint_.darker(kPressedDarkerPercent);
     }
     shown.paint(painter, QRectF(rect()), text());
+    if (FocusRing::shows(*this)) FocusRing::paint(painter, QRectF(rect()), shown.cornerRadius);
 }
 
 }  // namespace vanto

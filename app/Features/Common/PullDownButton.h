@@ -9,6 +9,7 @@
 
 #include "Features/Common/Text.h"
 
+class QLayoutItem;
 class QMenu;
 
 namespace vanto {
@@ -30,6 +31,11 @@ struct PullDownLook {
 class PullDownButton : public QAbstractButton {
     Q_OBJECT
 public:
+    /// Room around the title and symbol where the focus ring is drawn, which would otherwise
+    /// cross them.
+    static constexpr int kRingRoomHorizontal = 4;
+    static constexpr int kRingRoomVertical = 2;
+
     PullDownButton(const QString& title, PullDownLook look, const QStringList& items,
                    std::function<void(int index)> onChoose, QWidget* parent = nullptr);
 
@@ -38,6 +44,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    /// A layout item that places the button by its title and symbol alone, its ring's room
+    /// standing out around the place it is given, so that the title lines up with other text.
+    QLayoutItem* layoutItemWithoutRingRoom();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

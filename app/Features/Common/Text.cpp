@@ -25,6 +25,35 @@ void setLabelPalette(QLabel* label, const QColor& color) {
     label->setPalette(palette);
 }
 
+/// Joins two characters that no line may break between; it takes no width and draws nothing.
+constexpr QChar kWordJoiner(0x2060);
+
+/// `paragraph` with its paths and links ("/dev/uinput", "~/.config/vanto", "https://…") held
+/// together: the line breaker would otherwise break after their slashes. A token wider than the
+/// line is still broken where it must be.
+QString joinPathTokens(const QString& paragraph) {
+    QString result;
+    result.reserve(paragraph.size());
+    qsizetype start = 0;
+    while (start < paragraph.size()) {
+        qsizetype end = start;
+        while (end < paragraph.size() && !paragraph[end].isSpace()) ++end;
+        const QStringView token = QStringView(paragraph).mid(start, end - start);
+        if (token.contains('/') || token.contains('\\')) {
+            for (qsizetype i = 0; i < token.size(); ++i) {
+                if (i > 0 && !token[i].isLowSurrogate()) result += kWordJoiner;
+                result += token[i];
+            }
+        } else {
+            result += token;
+        }
+        // The spaces after the token, kept as they are.
+        while (end < paragraph.size() && paragraph[end].isSpace()) result += paragraph[end++];
+        start = end;
+    }
+    return result;
+}
+
 }  // namespace
 
 QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
@@ -76,7 +105,8 @@ QStringList TextBlock::linesAt(int width) const {
     QStringList lines;
     const QFontMetrics metrics(font());
     const int available = std::max(width, 1);
-    for (const QString& paragraph : text_.split('\n')) {
+    for (const QString& original : text_.split('\n')) {
+        const QString paragraph = joinPathTokens(original);
         QTextLayout layout(paragraph, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -84,7 +114,7 @@ QStringList TextBlock::linesAt(int width) const {
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(available);
-            lines << paragraph.mid(line.textStart(), line.textLength());
+            lines << paragraph.mid(line.textStart(), line.textLength()).remove(kWordJoiner);
         }
         layout.endLayout();
         if (paragraph.isEmpty()) lines << QString();

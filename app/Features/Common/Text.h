@@ -64,13 +64,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    /// The lines at `width`, each as its text; the last one elided when the limit cuts it. Words
+    /// break at their boundaries; paths and links stay whole unless wider than a line.
+    QStringList linesAt(int width) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// The lines at `width`, each as its text; the last one elided when the limit cuts it.
-    QStringList linesAt(int width) const;
-
     QString text_;
     QColor color_;
     int lineSpacing_;

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 
 namespace vanto {
 
@@ -12,6 +13,7 @@ ToggleSwitch::ToggleSwitch(std::function<bool()> isOn, std::function<void()> onT
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::track(*this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onToggle_) onToggle_();
         update();
@@ -31,11 +33,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(Color::hex("777777"), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
+    if (FocusRing::shows(*this)) FocusRing::paint(painter, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace vanto

@@ -97,7 +97,11 @@ GestureCard::GestureCard(const GestureBinding& binding, std::function<void()> on
                                    }
                                },
                                this);
-    middle->addWidget(menu_, 0, Qt::AlignLeft);
+    // The menu's title lines up with the card's title; its focus ring stands out around it.
+    auto* menuRow = new QHBoxLayout;
+    menuRow->addItem(menu_->layoutItemWithoutRingRoom());
+    menuRow->addStretch(1);
+    middle->addLayout(menuRow);
     column->addLayout(middle);
 
     auto* bottom = new QHBoxLayout;

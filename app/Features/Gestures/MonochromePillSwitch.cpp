@@ -5,6 +5,7 @@
 #include <QVariantAnimation>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 
 namespace vanto {
 
@@ -62,11 +63,7 @@ void MonochromePillSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob.translated(0, kShadowOffsetPixels));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-    if (hasFocus()) {
-        painter.setPen(QPen(Color::hex("777777"), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
+    if (FocusRing::shows(*this)) FocusRing::paint(painter, track, track.height() / 2);
 }
 
 }  // namespace vanto

@@ -4,9 +4,11 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/ScrollPage.h"
 #include "Features/Common/Text.h"
 #include "Features/Settings/SettingsViewModel.h"
@@ -27,6 +29,9 @@ constexpr int kTabBarSidePaddingPixels = 28;
 constexpr int kTabBarTopPaddingPixels = 14;
 constexpr int kLabelToBarPixels = 8;
 constexpr int kUnderlineHeightPixels = 2;
+constexpr double kFocusRingCornerRadius = 4;
+/// Room above a tab's name for its focus ring, taken from the bar's top padding.
+constexpr int kRingRoomPixels = 3;
 constexpr int kPagePaddingPixels = 28;
 constexpr int kPageSpacingPixels = 20;
 
@@ -40,10 +45,11 @@ public:
         setObjectName("SettingsTab" + name);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::track(*this);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         // Never narrower than its name in either weight.
         setMinimumWidth(QFontMetrics(TextStyle::semibold(13).font()).horizontalAdvance(name) + 1);
-        setFixedHeight(QFontMetrics(TextStyle::semibold(13).font()).height() + kLabelToBarPixels +
+        setFixedHeight(kRingRoomPixels + QFontMetrics(TextStyle::semibold(13).font()).height() + kLabelToBarPixels +
                        kUnderlineHeightPixels);
         connect(this, &QAbstractButton::clicked, this, [this] { model_.setSelectedTab(text()); });
     }
@@ -57,10 +63,15 @@ protected:
         const TextStyle style = selected ? TextStyle::semibold(13) : TextStyle::regular(13);
         painter.setFont(style.font());
         painter.setPen(Color::hex(selected ? palette::ink : palette::secondaryText));
-        const int textHeight = height() - kLabelToBarPixels - kUnderlineHeightPixels;
-        painter.drawText(QRect(0, 0, width(), textHeight), Qt::AlignCenter, text());
+        const int textHeight = height() - kRingRoomPixels - kLabelToBarPixels - kUnderlineHeightPixels;
+        painter.drawText(QRect(0, kRingRoomPixels, width(), textHeight), Qt::AlignCenter, text());
         if (selected) painter.fillRect(QRect(0, height() - kUnderlineHeightPixels, width(), kUnderlineHeightPixels),
                                        Color::hex(palette::ink));
+        // Around the name, clear of the underline.
+        if (FocusRing::shows(*this)) {
+            FocusRing::paint(painter, QRectF(0, 0, width(), kRingRoomPixels + textHeight + kLabelToBarPixels / 2),
+                             kFocusRingCornerRadius);
+        }
     }
 
 private:
@@ -90,9 +101,9 @@ SettingsView::SettingsView(AppLifecycleManager& appState, ScreenServices& servic
 
 QWidget* SettingsView::tabBar() {
     auto* bar = new QWidget(this);
-    auto* layout =
-        rowLayout(bar, kTabBarSpacingPixels, QMargins(kTabBarSidePaddingPixels, kTabBarTopPaddingPixels,
-                                                      kTabBarSidePaddingPixels, 0));
+    const QMargins padding(kTabBarSidePaddingPixels, kTabBarTopPaddingPixels - kRingRoomPixels,
+                           kTabBarSidePaddingPixels, 0);
+    auto* layout = rowLayout(bar, kTabBarSpacingPixels, padding);
     // Seven tabs and the space after them share the bar's width in eight equal parts.
     for (const char* name : kTabs) {
         auto* button = new TabButton(name, *viewModel_, bar);
@@ -121,6 +132,8 @@ void SettingsView::showSelectedTab() {
     delete currentTab_;
     currentTab_ = makeTab(viewModel_->selectedTab(), appState_, services_, page_->content());
     page_->column()->insertWidget(0, currentTab_);
+    // A tab opens at its top, wherever the one before was scrolled to.
+    page_->verticalScrollBar()->setValue(0);
     for (QWidget* button : tabButtons_) button->update();
 }
 

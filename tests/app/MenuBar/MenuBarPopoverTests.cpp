@@ -113,6 +113,58 @@ TEST_F(MenuBarPopoverTests, TrayPopoverTogglesAndItsNavigationButtonsCloseItFirs
     controller.togglePopover();
 }
 
+/// Tracking switched on or off elsewhere while the popover is closed (the dashboard, the
+/// walkthrough), before or after it was first opened: the popover opens at the size its rows need,
+/// the one a popover made afresh opens at, with each action row whole and below the one before.
+TEST_F(MenuBarPopoverTests, ThePopoverOpensAtItsContentsSizeAfterTrackingChangedWhileClosed) {
+    struct Case {
+        bool trackingBefore;
+        bool openedBefore;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "tracking before " << c.trackingBefore << ", opened before "
+                                          << c.openedBefore);
+        if (appState().settings().isTrackingEnabled != c.trackingBefore) appState().toggleTracking();
+        MenuBarController controller;
+        controller.setupStatusItem(appState(), {}, {});
+        QWidget& popup = *controller.popover();
+        if (c.openedBefore) {
+            controller.togglePopover();
+            controller.togglePopover();
+        }
+        appState().toggleTracking();
+        ASSERT_FALSE(popup.isVisible());
+
+        controller.togglePopover();
+        ASSERT_TRUE(popup.isVisible());
+        const QSize opened = popup.size();
+        MenuBarPopoverView& view = *controller.popoverView();
+        EXPECT_EQ(view.pauseButton()->isVisible(), !c.trackingBefore);
+        EXPECT_EQ(opened.height(), popup.sizeHint().height());
+        int previousBottom = -1;
+        for (QPushButton* row : {view.pauseButton(), view.calibrateButton(), view.dashboardButton()}) {
+            if (!row->isVisible()) continue;
+            EXPECT_GE(row->height(), row->sizeHint().height()) << row->text().toStdString();
+            EXPECT_GT(row->geometry().top(), previousBottom) << row->text().toStdString();
+            previousBottom = row->geometry().bottom();
+        }
+        testing::renderWidget(popup, std::string("menubar/popover-after-switching-") +
+                                         (c.trackingBefore ? "off" : "on") + (c.openedBefore ? "-reopened" : ""));
+        controller.togglePopover();
+
+        // The size of a popover made afresh in that state, and of this one opened again.
+        MenuBarController fresh;
+        fresh.setupStatusItem(appState(), {}, {});
+        fresh.togglePopover();
+        EXPECT_EQ(fresh.popover()->size(), opened);
+        fresh.togglePopover();
+        controller.togglePopover();
+        EXPECT_EQ(popup.size(), opened);
+        controller.togglePopover();
+        appState().waitForBackgroundWorkForTesting();
+    }
+}
+
 /// The tray glyph as it shows on a panel strip of `panel`.
 QImage trayOnPanel(const QIcon& icon, const QColor& panel) {
     QImage strip(64, 32, QImage::Format_ARGB32_Premultiplied);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,6 +107,34 @@ TEST(ScreenKitTests, TextBlocksWrapWithTheirLineSpacingAndLineLimit) {
     EXPECT_EQ(limited.heightForWidth(120), 2 * lineHeight);
     limited.resize(120, limited.heightForWidth(120));
     testing::renderWidget(limited, "common/text-two-lines");
+}
+
+TEST(ScreenKitTests, TextBlocksKeepPathsAndLinksOnOneLine) {
+    testing::widgetApplication();
+    const QFont font = TextStyle::regular(11).font();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Enables moving the cursor. Needs an X11 session with XTest, or write access to /dev/uinput.",
+         "/dev/uinput."},
+        {"The debug log is written to ~/.local/state/vanto/debug.log while it is on.",
+         "~/.local/state/vanto/debug.log"},
+        {"Releases are listed at https://example.org/vanto/releases for every version.",
+         "https://example.org/vanto/releases"},
+    };
+    for (const auto& [text, token] : cases) {
+        TextBlock block(text, TextStyle::regular(11), Color::hex(palette::secondaryText));
+        // Every width at which the token fits a line, around each place it would break.
+        for (int width = QFontMetrics(font).horizontalAdvance(token) + 2; width <= 420; ++width) {
+            const QStringList lines = block.linesAt(width);
+            EXPECT_EQ(lines.join(' ').simplified(), text) << width;
+            const auto holdsToken = [&](const QString& line) { return line.contains(token); };
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), holdsToken), 1)
+                << token.toStdString() << " at " << width << ": " << lines.join(" | ").toStdString();
+        }
+    }
+    // The dashboard's banner text at the width where its path broke.
+    TextBlock banner(cases[0].first, TextStyle::regular(11), Color::hex(palette::secondaryText), nullptr, 0, 2);
+    banner.resize(260, banner.heightForWidth(260));
+    testing::renderWidget(banner, "common/text-path-unbroken");
 }
 
 TEST(ScreenKitTests, PagesScrollAPaddedWhiteColumn) {

@@ -5,6 +5,7 @@
 
 #include "Features/Common/Color.h"
 #include "Features/Common/SymbolIcon.h"
+#include "Features/Common/Text.h"
 #include "Features/Common/VantoLogoView.h"
 #include "app/WidgetTestSupport.h"
 #include "support/TemporaryDirectory.h"
@@ -63,6 +64,79 @@ TEST(SymbolIconTests, EverySymbolOfTheTableIsBundledAndDrawsInItsTint) {
         EXPECT_GT(tinted, 10) << symbol;
     }
     EXPECT_FALSE(SymbolIcon::exists("no.such.symbol"));
+}
+
+/// Every symbol at the sizes the screens use, drawn for 1x and 2x screens: one sheet per scale.
+TEST(SymbolIconTests, EverySymbolDrawsAtOneAndTwoTimesScale) {
+    testing::widgetApplication();
+    const std::vector<std::string> symbols = SymbolIcon::names();
+    ASSERT_GT(symbols.size(), 30u);
+    const std::vector<int> sizes = {10, 12, 14, 18, 24};
+    constexpr int kRowPixels = 30;
+    constexpr int kNamePixels = 260;
+    for (const int scale : {1, 2}) {
+        const QSize sheetSize(kNamePixels + 32 * static_cast<int>(sizes.size()),
+                              kRowPixels * static_cast<int>(symbols.size()));
+        QImage sheet(sheetSize * scale, QImage::Format_ARGB32_Premultiplied);
+        sheet.setDevicePixelRatio(scale);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        painter.setFont(TextStyle::regular(11).font());
+        for (std::size_t row = 0; row < symbols.size(); ++row) {
+            const std::string& symbol = symbols[row];
+            const int top = static_cast<int>(row) * kRowPixels;
+            painter.setPen(Color::hex("777777"));
+            painter.drawText(QRect(6, top, kNamePixels, kRowPixels), Qt::AlignVCenter, QString::fromStdString(symbol));
+            for (std::size_t column = 0; column < sizes.size(); ++column) {
+                const int size = sizes[column];
+                const QRectF target(kNamePixels + 32.0 * column + (32 - size) / 2.0, top + (kRowPixels - size) / 2.0,
+                                    size, size);
+                SymbolIcon::paint(painter, target, symbol, Color::hex("171717"));
+            }
+            const QImage drawn = SymbolIcon::pixmap(symbol, Qt::black, 14, scale).toImage();
+            int covered = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) covered += qAlpha(drawn.pixel(x, y)) >= 128 ? 1 : 0;
+            }
+            EXPECT_GT(covered, 4 * scale * scale) << symbol << " at " << scale << "x";
+        }
+        painter.end();
+        testing::saveScreenshot(sheet, "common/symbols-" + std::to_string(scale) + "x");
+    }
+}
+
+/// Symbols drawn from two files: the glyph shows through its disc at the badge's size on 1x and 2x
+/// screens, and a filled outline is filled inside. Points on the icon set's 24-unit grid.
+TEST(SymbolIconTests, DiscBadgesShowTheirGlyphAndFilledOutlinesAreFilled) {
+    testing::widgetApplication();
+    struct Case {
+        const char* symbol;
+        QPointF point;
+        bool opaque;
+    };
+    const std::vector<Case> cases = {
+        {"xmark.circle.fill", {12, 12}, false},  // the cross's centre
+        {"xmark.circle.fill", {14, 14}, false},  // along an arm
+        {"xmark.circle.fill", {12, 7}, true},    // between two arms
+        {"xmark.circle.fill", {12, 3.5}, true},  // the disc
+        {"arrow.triangle.2.circlepath.circle.fill", {12, 12}, true},
+        {"arrow.triangle.2.circlepath.circle.fill", {12, 5.8}, false},  // the upper arrow's arc
+        {"arrow.triangle.2.circlepath.circle.fill", {12, 3.5}, true},
+        {"hand.tap.fill", {14, 16}, true},  // the palm
+        {"hand.tap", {14, 16}, false},
+        {"hand.tap.fill", {1, 22}, false},  // beside the thumb
+    };
+    for (const int size : {18, 36}) {
+        for (const Case& c : cases) {
+            const QImage image = SymbolIcon::pixmap(c.symbol, Qt::black, size).toImage();
+            const QPoint pixel = (c.point * size / 24.0).toPoint();
+            const int alpha = qAlpha(image.pixel(std::min(pixel.x(), size - 1), std::min(pixel.y(), size - 1)));
+            const std::string where = std::string(c.symbol) + " at " + std::to_string(size) + " px, " +
+                                      std::to_string(c.point.x()) + "," + std::to_string(c.point.y());
+            if (c.opaque) EXPECT_GE(alpha, 200) << where;
+            else EXPECT_LE(alpha, 60) << where;
+        }
+    }
 }
 
 class VantoLogoViewTests : public ::testing::Test {

@@ -72,7 +72,9 @@ TEST(WizardKitTests, PullDownShowsOnlyItsTitleAndReportsTheChosenItem) {
     const QImage image = testing::renderWidget(button, "common/pull-down");
     // Title, then the symbol at the trailing end; no bezel around them.
     EXPECT_EQ(pixelAt(image, {0.5, 0.5}).rgb(), QColor(Qt::white).rgb());
-    EXPECT_EQ(button.width(), QFontMetrics(look.textStyle.font()).horizontalAdvance("Left Click") + 4 + 9);
+    // Title, spacing and symbol, with room on each side where the focus ring is drawn.
+    const int titleWidth = QFontMetrics(look.textStyle.font()).horizontalAdvance("Left Click");
+    EXPECT_EQ(button.width(), titleWidth + 4 + 9 + 2 * PullDownButton::kRingRoomHorizontal);
 
     const QList<QAction*> items = button.menu()->actions();
     ASSERT_EQ(items.size(), 3);

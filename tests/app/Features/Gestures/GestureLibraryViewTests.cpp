@@ -73,6 +73,8 @@ TEST_F(GestureLibraryViewTests, FactoryListShowsEveryCardWithItsCounts) {
     EXPECT_EQ(first.title()->text(), "Index Pointing");
     EXPECT_TRUE(first.enabledSwitch()->isOn());
     EXPECT_EQ(first.actionMenu()->text(), "Point & Glide Cursor");
+    // The menu's title lines up with the card's; the room for its focus ring stands out to the left.
+    EXPECT_EQ(first.actionMenu()->x() + PullDownButton::kRingRoomHorizontal, first.title()->x());
     EXPECT_EQ(first.categoryTag()->text(), "Cursor & Clicks");
     EXPECT_EQ(first.status()->text(), "Active");
     QStringList items;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScrollBar>
 
 #include "App/RootView.h"
 #include "Features/Common/Color.h"
@@ -39,7 +40,7 @@ TEST_F(SettingsViewTests, TabsShareTheBarAndEachShowsItsViewWithoutSaving) {
     // Seven tabs and the space after them share the bar in equal parts, 20 pixels apart.
     const QRect cursor = view.tabButtons()[0]->geometry();
     EXPECT_EQ(cursor.left(), 28);
-    EXPECT_EQ(cursor.top(), 14);
+    EXPECT_EQ(cursor.top(), 14 - 3);  // the name 14 pixels down, with 3 pixels above it for the focus ring
     for (std::size_t i = 1; i < 7; ++i) {
         const QRect button = view.tabButtons()[i]->geometry();
         EXPECT_NEAR(button.width(), cursor.width(), 1) << i;
@@ -84,6 +85,32 @@ TEST_F(SettingsViewTests, TabsShareTheBarAndEachShowsItsViewWithoutSaving) {
     EXPECT_NE(qobject_cast<SettingsAdvancedTab*>(view.currentTab()), nullptr);
     const QImage unknown = testing::renderWidget(view);
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(underline(unknown, i), QColor(Qt::white).rgb()) << i;
+}
+
+TEST_F(SettingsViewTests, EachTabOpensAtItsTopWhereverThePreviousOneWasScrolled) {
+    SettingsView view(appState(), services());
+    view.resize(900, 240);
+    view.show();
+    auto* page = view.findChild<ScrollPage*>();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* scroll = page->verticalScrollBar();
+    // A new tab's layouts settle through requests posted one after another.
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    };
+    for (std::size_t i = 1; i <= view.tabButtons().size(); ++i) {
+        auto* button = static_cast<QAbstractButton*>(view.tabButtons()[i % view.tabButtons().size()]);
+        SCOPED_TRACE(button->text().toStdString());
+        settle();
+        ASSERT_GT(scroll->maximum(), 0) << view.viewModel().selectedTab().toStdString();
+        scroll->setValue(scroll->maximum());
+        button->click();
+        settle();
+        EXPECT_EQ(scroll->value(), 0);
+        // The tab's first part sits below the page's top padding, in view.
+        EXPECT_EQ(view.currentTab()->mapTo(page->viewport(), QPoint(0, 0)).y(), 28);
+    }
+    testing::renderWidget(view, "settings/settings-tab-opened-after-scrolling");
 }
 
 TEST_F(SettingsViewTests, LeavingTheSectionAndComingBackOpensTheCursorTab) {
