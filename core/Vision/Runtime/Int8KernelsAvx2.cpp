@@ -2,14 +2,17 @@
 // those instructions and is only called after the processor was checked.
 //
 // AVX2 has no 8-bit dot product that cannot overflow: vpmaddubsw adds two byte products
-// in 16 bits with saturation, and 2 · 255 · 128 > 32767. So the matrix product widens the
-// weights to 16 bits and multiplies with vpmaddwd (two products summed in 32 bits): exact
-// for every byte, which the portable kernels' results require. (vpmaddubsw made the 1 × 1
-// convolutions of the landmark model about 15% faster, and its bytes differ wherever two
-// neighbouring products of one sign are large.)
+// in 16 bits with saturation, and 2 · 255 · 128 > 32767 (every block of 16 outputs of both
+// landmark models has neighbouring weights that get there). So the matrix product widens
+// weights and inputs to 16 bits and multiplies with vpmaddwd (two products summed in 32
+// bits): exact for every byte, which the portable kernels' results require. vpmaddubsw
+// would make the lite landmark stage about 14% faster, with other bytes.
 #include "Vision/Runtime/Int8Kernels.h"
 
 #if defined(__x86_64__)
+
+#include <cstdlib>
+#include <new>
 
 #include "Vision/Runtime/Int8KernelsAvx2.h"
 
@@ -20,22 +23,83 @@ inline int smaller(int a, int b) { return a < b ? a : b; }
 
 // --- Matrix product -----------------------------------------------------------------
 
-/// Weights and inputs in 16 bits: a vector holds 4 outputs × 4 inputs, and each output
-/// sums into two lanes (its inputs 0-1 and 2-3) that finish() adds.
-struct WideningStep {
-    static constexpr int kVectors = 4;
-    static constexpr int kRows = 2;
+/// Bytes widened to 16 bits, in a buffer of the thread's that grows to the largest call.
+class Widened {
+public:
+    Widened() = default;
+    Widened(const Widened&) = delete;
+    Widened& operator=(const Widened&) = delete;
+    ~Widened() { std::free(words_); }
 
-    static __m256i input(std::int32_t four) {
-        return _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(four)));
-    }
-    static void weights(const std::int8_t* group, __m256i* w) {
-        #pragma GCC unroll 4
-        for (int v = 0; v < kVectors; ++v) {
-            w[v] = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 16 * v)));
+    /// `count` bytes, signed or not.
+    template <bool Signed>
+    const std::int16_t* of(const void* bytes, std::size_t count) {
+        const std::size_t rounded = (count + 15) / 16 * 16;
+        if (rounded > capacity_) {
+            std::free(words_);
+            capacity_ = 0;
+            words_ = static_cast<std::int16_t*>(std::aligned_alloc(32, rounded * sizeof(std::int16_t)));
+            if (!words_) throw std::bad_alloc();
+            capacity_ = rounded;
         }
+        const auto* from = static_cast<const std::uint8_t*>(bytes);
+        auto widen = [&](const std::uint8_t* sixteenBytes, std::size_t at) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteenBytes));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(words_ + at),
+                               Signed ? _mm256_cvtepi8_epi16(sixteen) : _mm256_cvtepu8_epi16(sixteen));
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) widen(from + i, i);
+        if (i < count) {  // the last bytes from a copy: nothing past them is read
+            alignas(16) std::uint8_t last[16] = {};
+            std::memcpy(last, from + i, count - i);
+            widen(last, i);
+        }
+        return words_;
     }
-    static __m256i dot(__m256i sums, __m256i x, __m256i w) { return _mm256_add_epi32(sums, _mm256_madd_epi16(x, w)); }
+
+private:
+    std::int16_t* words_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+/// Weights and inputs widened to 16 bits once per call and per tile of rows: a vector
+/// holds 4 outputs × 4 inputs, and each output sums into two lanes (its inputs 0-1 and
+/// 2-3) that finish() adds.
+struct WideningStep {
+    using Weight = std::int16_t;
+    using Input = std::int16_t;
+    static constexpr int kVectors = 4;
+    static constexpr int kRows = 3;
+
+    static const Weight* weights(const MatrixArguments& a) {
+        static thread_local Widened widened;
+        const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
+        return widened.of<true>(a.weights, static_cast<std::size_t>(blocks) * kBlockOutputs * a.depth);
+    }
+    static const Input* rows(const MatrixArguments& a, int row0, int count) {
+        static thread_local Widened widened;
+        return widened.of<false>(a.input + static_cast<std::size_t>(row0) * a.depth,
+                                 static_cast<std::size_t>(count) * a.depth);
+    }
+    static void load(const Weight* group, __m256i* w) {
+        #pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) w[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(group + 16 * v));
+    }
+    static __m256i input(const Input* four) {
+        std::int64_t words;
+        std::memcpy(&words, four, sizeof words);
+        return _mm256_set1_epi64x(words);
+    }
+    /// Written out because GCC 12 copies the accumulators around the intrinsics (and
+    /// spills them) instead of updating them in place.
+    static __m256i dot(__m256i sums, __m256i x, __m256i w) {
+        __m256i products;
+        __asm__("vpmaddwd %[w], %[x], %[p]\n\tvpaddd %[p], %[s], %[s]"
+                : [p] "=&x"(products), [s] "+x"(sums)
+                : [x] "x"(x), [w] "xm"(w));
+        return sums;
+    }
     static void finish(const __m256i* sums, __m256i* totals) {
         // hadd gives outputs 0 1 4 5 | 2 3 6 7; the 64-bit pairs go back in order.
         totals[0] = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums[0], sums[1]), 0xd8);

@@ -50,19 +50,22 @@ inline __m256 loadBytes(const std::uint8_t* from, int count) {
 }
 
 // A dot-product step `Step` provides:
-//   kVectors: the vectors one group of packed weights (16 outputs × 4 inputs) takes;
+//   Weight, Input: the elements it reads the weights and the inputs as;
+//   kVectors: the vectors one group of weights (16 outputs × 4 inputs) takes;
 //   kRows: the input rows one tile of 16 outputs computes (what the registers hold);
-//   weights(group, w): loads the group's 64 bytes into w[kVectors];
-//   input(four): spreads one row's four input bytes over the lanes;
+//   weights(a): all packed weights as Weight elements, 64 to a group, in the packed order;
+//   rows(a, row0, count): the rows from row0 on as Input elements, a.depth to a row;
+//   load(group, w): loads one group of weights into w[kVectors];
+//   input(four): spreads one row's four inputs over the lanes;
 //   dot(sums, x, w): sums + the products of x and w;
 //   finish(sums, totals): the 16 outputs' 32-bit sums as two vectors of 8 outputs.
 
-/// Rows × 16 outputs, starting at `row0` and block `block`.
+/// Rows × 16 outputs: the rows at `input`, from `row0` on, and block `block`.
 template <class Step, int Rows>
-inline __attribute__((always_inline)) void matrixTile(const MatrixArguments& a, int row0, int block) {
+inline __attribute__((always_inline)) void matrixTile(const MatrixArguments& a, const typename Step::Input* input,
+                                                      int row0, const typename Step::Weight* weights, int block) {
     const int groups = a.depth / kDepthStep;
-    const std::uint8_t* input = a.input + static_cast<std::size_t>(row0) * a.depth;
-    const std::int8_t* weights = a.weights + static_cast<std::size_t>(block) * a.depth * kBlockOutputs;
+    weights += static_cast<std::size_t>(block) * a.depth * kBlockOutputs;
     __m256i sums[Rows][Step::kVectors];
     #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {
@@ -71,12 +74,10 @@ inline __attribute__((always_inline)) void matrixTile(const MatrixArguments& a, 
     }
     for (int g = 0; g < groups; ++g) {
         __m256i w[Step::kVectors];
-        Step::weights(weights + static_cast<std::size_t>(g) * kDepthStep * kBlockOutputs, w);
+        Step::load(weights + static_cast<std::size_t>(g) * kDepthStep * kBlockOutputs, w);
         #pragma GCC unroll 16
         for (int r = 0; r < Rows; ++r) {
-            std::int32_t four;
-            std::memcpy(&four, input + static_cast<std::size_t>(r) * a.depth + g * kDepthStep, sizeof four);
-            const __m256i x = Step::input(four);
+            const __m256i x = Step::input(input + static_cast<std::size_t>(r) * a.depth + g * kDepthStep);
             #pragma GCC unroll 16
             for (int v = 0; v < Step::kVectors; ++v) sums[r][v] = Step::dot(sums[r][v], x, w[v]);
         }
@@ -103,25 +104,23 @@ inline __attribute__((always_inline)) void matrixTile(const MatrixArguments& a, 
     }
 }
 
-/// The last rows (fewer than a full tile).
+/// Rows rows (up to a full tile) for all blocks.
 template <class Step, int Rows>
-void matrixTailRows(const MatrixArguments& a, int row0, int rows, int block) {
+void matrixRows(const MatrixArguments& a, int row0, int rows, const typename Step::Weight* weights) {
     if constexpr (Rows > 0) {
-        if (rows == Rows) {
-            matrixTile<Step, Rows>(a, row0, block);
-        } else {
-            matrixTailRows<Step, Rows - 1>(a, row0, rows, block);
-        }
+        if (rows != Rows) return matrixRows<Step, Rows - 1>(a, row0, rows, weights);
+        const typename Step::Input* input = Step::rows(a, row0, Rows);
+        const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
+        for (int block = 0; block < blocks; ++block) matrixTile<Step, Rows>(a, input, row0, weights, block);
     }
 }
 
 template <class Step>
 void matrixProduct(const MatrixArguments& a) {
-    const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
-    for (int block = 0; block < blocks; ++block) {
-        int row = 0;
-        for (; row + Step::kRows <= a.rows; row += Step::kRows) matrixTile<Step, Step::kRows>(a, row, block);
-        if (row < a.rows) matrixTailRows<Step, Step::kRows - 1>(a, row, a.rows - row, block);
+    const typename Step::Weight* weights = Step::weights(a);
+    for (int row = 0; row < a.rows; row += Step::kRows) {
+        const int rows = a.rows - row < Step::kRows ? a.rows - row : Step::kRows;
+        matrixRows<Step, Step::kRows>(a, row, rows, weights);
     }
 }
 

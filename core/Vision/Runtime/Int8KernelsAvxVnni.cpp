@@ -14,13 +14,23 @@ namespace {
 
 /// The packed weights as they are: a vector holds 8 outputs × 4 inputs.
 struct DotProductStep {
+    using Weight = std::int8_t;
+    using Input = std::uint8_t;
     static constexpr int kVectors = 2;
     static constexpr int kRows = 6;
 
-    static __m256i input(std::int32_t four) { return _mm256_set1_epi32(four); }
-    static void weights(const std::int8_t* group, __m256i* w) {
+    static const Weight* weights(const MatrixArguments& a) { return a.weights; }
+    static const Input* rows(const MatrixArguments& a, int row0, int) {
+        return a.input + static_cast<std::size_t>(row0) * a.depth;
+    }
+    static void load(const Weight* group, __m256i* w) {
         w[0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
         w[1] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 32));
+    }
+    static __m256i input(const Input* four) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, four, sizeof bytes);
+        return _mm256_set1_epi32(bytes);
     }
     static __m256i dot(__m256i sums, __m256i x, __m256i w) { return _mm256_dpbusd_avx_epi32(sums, x, w); }
     static void finish(const __m256i* sums, __m256i* totals) {
