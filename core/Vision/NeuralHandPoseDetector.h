@@ -41,7 +41,8 @@ std::string_view toString(HandModelPrecision precision);
 std::optional<HandModelPrecision> handModelPrecisionFromString(std::string_view text);
 
 /// $VANTO_HAND_PRECISION ("fp32" or "int8") when set, else 8 bits where the processor
-/// has fast 8-bit dot products (AVX-512 VNNI) and single precision elsewhere.
+/// runs a vector kernel set (AVX2 and up; see int8::fastKernels()) and single precision
+/// elsewhere.
 HandModelPrecision defaultHandModelPrecision();
 
 /// Time the last detection spent in each stage, in milliseconds.

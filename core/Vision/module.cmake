@@ -10,12 +10,17 @@ find_library(VANTO_PTHREADPOOL_LIBRARY pthreadpool REQUIRED)
 find_library(VANTO_CPUINFO_LIBRARY NAMES cpuinfo libcpuinfo.so.0)
 target_include_directories(VantoCore PRIVATE ${VANTO_FLATBUFFERS_INCLUDE} ${VANTO_XNNPACK_INCLUDE} ${VANTO_STB_INCLUDE})
 target_link_libraries(VantoCore PRIVATE ${VANTO_XNNPACK_LIBRARY} ${VANTO_PTHREADPOOL_LIBRARY})
-# The 8-bit kernels and the byte crop for processors with AVX-512: only these files are
-# built for it, and they only run after the processor was checked.
+# The 8-bit kernels and the byte crop for processors with AVX-512, AVX-VNNI or AVX2: only
+# these files are built for those instructions, and they only run after the processor was
+# checked.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Runtime/Int8KernelsAvx512.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Runtime/ImageSamplingAvx512.cpp PROPERTIES
-    COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vnni;-mfma")
+  set(VANTO_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR}/Runtime)
+  set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvx512.cpp ${VANTO_RUNTIME_DIR}/ImageSamplingAvx512.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vnni;-mfma")
+  set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvx2.cpp ${VANTO_RUNTIME_DIR}/ImageSamplingAvx2.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+  set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvxVnni.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavxvnni")
 endif()
 if(VANTO_CPUINFO_LIBRARY)
   target_link_libraries(VantoCore PRIVATE ${VANTO_CPUINFO_LIBRARY})

@@ -291,6 +291,37 @@ void sample(const PixelBuffer& frame, const AffineTransform& outputToSource, int
 
 }  // namespace
 
+#if defined(__x86_64__)
+// A turned crop gathers its pixels across the frame's rows, and the frame is often out of
+// the caches (the palm detector ran in between): gathers that miss wait one by one.
+void detail::warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
+                        const AffineTransform& t, int width, int height) {
+    double left = frameWidth, right = 0, top = frameHeight, bottom = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = (corner & 1) ? width : 0;
+        const double v = (corner & 2) ? height : 0;
+        const double x = t.a * u + t.b * v + t.tx;
+        const double y = t.c * u + t.d * v + t.ty;
+        left = std::fmin(left, x);
+        right = std::fmax(right, x);
+        top = std::fmin(top, y);
+        bottom = std::fmax(bottom, y);
+    }
+    const int firstRow = static_cast<int>(std::fmax(top - 1, 0.0));
+    const int lastRow = static_cast<int>(std::fmin(bottom + 1, frameHeight - 1.0));
+    const auto from = static_cast<std::size_t>(std::fmax(left - 1, 0.0)) * 4;
+    const auto to = static_cast<std::size_t>(std::fmin(right + 1, frameWidth - 1.0)) * 4;
+    __m128i sink = _mm_setzero_si128();
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerRow;
+        for (std::size_t x = from; x <= to; x += 64) {
+            sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[x]));
+        }
+    }
+    __asm__ volatile("" : : "x"(sink));
+}
+#endif
+
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, float* rgb) {
     sample(frame, outputToSource, width, height, border, rgb);
@@ -300,12 +331,24 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
                BorderMode border, std::uint8_t* rgb) {
 #if defined(__x86_64__)
     const bool turned = outputToSource.b != 0 || outputToSource.c != 0;
-    if (hasAvx512() && turned && border == BorderMode::replicate) {
-        detail::sampleTurnedBytesAvx512(frame.pixels->data(), frame.bytesPerRow, frame.width, frame.height,
-                                        outputToSource, width, height, rgb);
-        return;
+    if (turned && border == BorderMode::replicate) {
+        if (hasAvx512()) {
+            detail::sampleTurnedBytesAvx512(frame.pixels->data(), frame.bytesPerRow, frame.width, frame.height,
+                                            outputToSource, width, height, rgb);
+            return;
+        }
+        if (hasAvx2()) {
+            detail::sampleTurnedBytesAvx2(frame.pixels->data(), frame.bytesPerRow, frame.width, frame.height,
+                                          outputToSource, width, height, rgb);
+            return;
+        }
     }
 #endif
+    sample(frame, outputToSource, width, height, border, rgb);
+}
+
+void detail::sampleRgbPortable(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+                               BorderMode border, std::uint8_t* rgb) {
     sample(frame, outputToSource, width, height, border, rgb);
 }
 

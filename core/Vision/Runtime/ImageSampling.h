@@ -28,10 +28,20 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
                BorderMode border, std::uint8_t* rgb);
 
 namespace detail {
-/// The byte samples of a turned crop with replicated borders in AVX-512 (defined in the
-/// file built for it; only called on processors that have it).
+/// The byte samples of a turned crop with replicated borders in AVX-512 and in AVX2
+/// (defined in the files built for them; only called on processors that have them). The
+/// AVX2 form gives the portable bytes.
 void sampleTurnedBytesAvx512(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
                              const AffineTransform& outputToSource, int width, int height, std::uint8_t* rgb);
+void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
+                           const AffineTransform& outputToSource, int width, int height, std::uint8_t* rgb);
+/// Reads the frame's rows under a crop in order, so the hardware fetches them ahead of
+/// the vector forms' gathers.
+void warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
+                const AffineTransform& t, int width, int height);
+/// The portable byte samples, whatever the processor has.
+void sampleRgbPortable(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
+                       BorderMode border, std::uint8_t* rgb);
 }  // namespace detail
 
 }  // namespace vanto::nn

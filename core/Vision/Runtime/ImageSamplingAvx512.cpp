@@ -7,8 +7,6 @@
 
 #include <immintrin.h>
 
-#include <cmath>
-
 // GCC 12's AVX-512 headers start some intrinsics from deliberately undefined vectors.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
@@ -19,36 +17,6 @@ namespace {
 inline __m512 channel(__m512i pixels, int shift) {
     return _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(pixels, static_cast<unsigned>(shift)),
                                                _mm512_set1_epi32(0xff)));
-}
-
-/// A turned crop gathers its pixels across the frame's rows, and the frame is often out
-/// of the caches (the palm detector ran in between): gathers that miss wait one by one.
-/// Reading the rows under the crop in order first lets the hardware fetch them ahead.
-void warmUp(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
-            const AffineTransform& t, int width, int height) {
-    double left = frameWidth, right = 0, top = frameHeight, bottom = 0;
-    for (int corner = 0; corner < 4; ++corner) {
-        const double u = (corner & 1) ? width : 0;
-        const double v = (corner & 2) ? height : 0;
-        const double x = t.a * u + t.b * v + t.tx;
-        const double y = t.c * u + t.d * v + t.ty;
-        left = std::fmin(left, x);
-        right = std::fmax(right, x);
-        top = std::fmin(top, y);
-        bottom = std::fmax(bottom, y);
-    }
-    const int firstRow = static_cast<int>(std::fmax(top - 1, 0.0));
-    const int lastRow = static_cast<int>(std::fmin(bottom + 1, frameHeight - 1.0));
-    const auto from = static_cast<std::size_t>(std::fmax(left - 1, 0.0)) * 4;
-    const auto to = static_cast<std::size_t>(std::fmin(right + 1, frameWidth - 1.0)) * 4;
-    __m128i sink = _mm_setzero_si128();
-    for (int y = firstRow; y <= lastRow; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerRow;
-        for (std::size_t x = from; x <= to; x += 64) {
-            sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[x]));
-        }
-    }
-    __asm__ volatile("" : : "x"(sink));
 }
 
 }  // namespace
@@ -71,7 +39,7 @@ void sampleTurnedBytesAvx512(const std::uint8_t* pixels, std::size_t bytesPerRow
     // Within each 128-bit lane: R G B of its four pixels first, then the spare bytes.
     const __m512i packRgb = _mm512_set4_epi32(-1, 0x0e0d0c0a, 0x09080605, 0x04020100);
     std::uint8_t* const end = rgb + static_cast<std::ptrdiff_t>(3) * width * height;
-    warmUp(pixels, bytesPerRow, frameWidth, frameHeight, outputToSource, width, height);
+    warmUpCrop(pixels, bytesPerRow, frameWidth, frameHeight, outputToSource, width, height);
     for (int v = 0; v < height; ++v) {
         // The transform's own helpers are inline functions of other files: not called here.
         const AffineTransform& t = outputToSource;

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
 
+#include "Utilities/DebugLog.h"
 #include "Vision/Runtime/CpuFeatures.h"
 
 namespace vanto::nn::int8 {
@@ -70,18 +74,79 @@ const Kernels& portableKernels() {
     return kernels;
 }
 
-const Kernels& bestKernels() {
-    const Kernels* fast = fastKernels();
-    return fast ? *fast : portableKernels();
+bool ProcessorKernels::runs(KernelSet set) const {
+    switch (set) {
+        case KernelSet::portable: return true;
+        case KernelSet::avx2: return avx2;
+        case KernelSet::avxVnni: return avxVnni;
+        case KernelSet::avx512Vnni: return avx512Vnni;
+    }
+    return false;
+}
+
+ProcessorKernels processorKernels() {
+    return {hasAvx2(), hasAvxVnni(), hasAvx512Vnni()};
+}
+
+KernelChoice chooseKernels(std::string_view requested, ProcessorKernels processor) {
+    KernelChoice choice;
+    for (const KernelSet set : {KernelSet::avx512Vnni, KernelSet::avxVnni, KernelSet::avx2}) {
+        if (processor.runs(set)) {
+            choice.set = set;
+            break;
+        }
+    }
+    if (requested.empty()) return choice;
+    static constexpr std::pair<std::string_view, KernelSet> kNames[] = {{"portable", KernelSet::portable},
+                                                                        {"avx2", KernelSet::avx2},
+                                                                        {"avx-vnni", KernelSet::avxVnni},
+                                                                        {"avx512", KernelSet::avx512Vnni}};
+    const auto* named = std::find_if(std::begin(kNames), std::end(kNames),
+                                     [&](const auto& entry) { return entry.first == requested; });
+    if (named == std::end(kNames)) {
+        choice.note = "unknown kernel set \"" + std::string(requested) + "\" (portable, avx2, avx-vnni or avx512)";
+    } else if (!processor.runs(named->second)) {
+        choice.note = "this processor cannot run the " + std::string(requested) + " kernels";
+    } else {
+        choice.set = named->second;
+    }
+    return choice;
+}
+
+const Kernels& kernelsOf(KernelSet set) {
+#if defined(__x86_64__)
+    switch (set) {
+        case KernelSet::portable: break;
+        case KernelSet::avx2: return detail::avx2Kernels();
+        case KernelSet::avxVnni: return detail::avxVnniKernels();
+        case KernelSet::avx512Vnni: return detail::avx512Kernels();
+    }
+#endif
+    (void)set;
+    return portableKernels();
 }
 
 const Kernels* fastKernels() {
-#if defined(__x86_64__)
-    static const Kernels* kernels = hasAvx512Vnni() ? &detail::avx512Kernels() : nullptr;
+    static const Kernels* kernels = [] {
+        const KernelSet fastest = chooseKernels({}, processorKernels()).set;
+        return fastest == KernelSet::portable ? nullptr : &kernelsOf(fastest);
+    }();
     return kernels;
-#else
-    return nullptr;
-#endif
+}
+
+const Kernels& bestKernels() {
+    static const Kernels& kernels = []() -> const Kernels& {
+        const char* requested = std::getenv("VANTO_HAND_KERNELS");
+        const KernelChoice choice = chooseKernels(requested ? requested : "", processorKernels());
+        const Kernels& chosen = kernelsOf(choice.set);
+        if (!choice.note.empty()) {
+            DebugLog::log([&] {
+                return "Hand detector: " + choice.note + "; running the " + std::string(chosen.name) + " kernels";
+            });
+        }
+        return chosen;
+    }();
+    return kernels;
 }
 
 }  // namespace vanto::nn::int8

@@ -6,6 +6,7 @@
 // instructions; both give the same bytes for the same arguments.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vanto::nn::int8 {
@@ -80,16 +81,45 @@ struct Kernels {
     void (*depthwise)(const DepthwiseArguments&);
 };
 
+/// The kernel sets, slowest first.
+enum class KernelSet { portable, avx2, avxVnni, avx512Vnni };
+
+/// Which vector sets a processor runs.
+struct ProcessorKernels {
+    bool avx2 = false;
+    bool avxVnni = false;
+    bool avx512Vnni = false;
+
+    bool runs(KernelSet set) const;
+};
+/// This processor's.
+ProcessorKernels processorKernels();
+
+struct KernelChoice {
+    KernelSet set = KernelSet::portable;
+    std::string note;  ///< why the requested set was not taken; empty when it was
+};
+/// The set to run: the one `requested` names ("portable", "avx2", "avx-vnni", "avx512",
+/// as VANTO_HAND_KERNELS gives it) where the processor runs it, else (and when nothing
+/// is requested) the fastest set it runs.
+KernelChoice chooseKernels(std::string_view requested, ProcessorKernels processor);
+
+/// A set's kernels; the processor must run it.
+const Kernels& kernelsOf(KernelSet set);
 /// Plain C++: runs anywhere, slowly.
 const Kernels& portableKernels();
-/// The fastest set this processor runs; none when it has no fast 8-bit dot products
-/// (then the single-precision runtime is the faster one).
+/// The fastest vector set this processor runs, whatever VANTO_HAND_KERNELS asks; none
+/// when it has none (then the single-precision runtime is the faster one).
 const Kernels* fastKernels();
-/// The fast set where the processor runs it, else the portable one.
+/// The set chosen by chooseKernels() for this processor and VANTO_HAND_KERNELS (a request
+/// that is not followed is said once in the debug log).
 const Kernels& bestKernels();
 
 namespace detail {
-/// Defined in the vector-instruction file; only called when the processor has them.
+/// Defined in the files built for the vector instructions; only called when the
+/// processor has them.
+const Kernels& avx2Kernels();
+const Kernels& avxVnniKernels();
 const Kernels& avx512Kernels();
 }  // namespace detail
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
+#include "Vision/Runtime/CpuFeatures.h"
 #include "Vision/Runtime/GraphRunner.h"
 #include "Vision/Runtime/ImageSampling.h"
 #include "support/GraphBuilder.h"
@@ -370,6 +372,46 @@ TEST(ImageSamplingTest, ByteSamplesAreTheRoundedFloatSamples) {
                 ASSERT_NEAR(bytes[i], rgb[i] * 255.0f, 0.5f + 1e-3f) << "value " << i;
             }
         }
+    }
+}
+
+TEST(ImageSamplingTest, VectorCropGivesThePortableBytes) {
+    if (!hasAvx2()) GTEST_SKIP() << "this processor has no AVX2 (or the system does not save its registers)";
+    // A frame of noise with padding after each row, small enough that crops reach past it.
+    constexpr int kWidth = 61, kHeight = 37;
+    constexpr std::size_t kRow = kWidth * 4 + 12;
+    auto data = std::make_shared<std::vector<std::uint8_t>>(kRow * kHeight);
+    std::mt19937 generator(11);
+    for (auto& byte : *data) byte = static_cast<std::uint8_t>(generator());
+    const PixelBuffer frame{kWidth, kHeight, kRow, data};
+    // A crop of `size` output pixels turned by `degrees` about the frame's point (x, y),
+    // covering `side` frame pixels.
+    struct Case {
+        double degrees, x, y, side;
+        int width, height;
+    };
+    const Case cases[] = {
+        {30, 30, 18, 20, 24, 24},   {-75, 30, 18, 50, 13, 9},   {180, 5, 5, 30, 16, 16},  // beyond the edges
+        {90, 60, 36, 10, 8, 8},     {1, 30, 18, 400, 21, 7},    {-150, -40, 80, 25, 17, 5},  // far outside
+        {45, 30.3, 17.7, 2, 33, 33}, {12, 30, 18, 60, 300, 2},  // many pixels to one; a row past a chunk
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.degrees << " degrees about (" << c.x << ", " << c.y << "), " << c.width
+                                          << "x" << c.height);
+        const double angle = c.degrees * 3.14159265358979 / 180.0;
+        const double scaleX = c.side / c.width, scaleY = c.side / c.height;
+        AffineTransform t;
+        t.a = std::cos(angle) * scaleX;
+        t.b = -std::sin(angle) * scaleY;
+        t.c = std::sin(angle) * scaleX;
+        t.d = std::cos(angle) * scaleY;
+        t.tx = c.x - t.a * c.width / 2 - t.b * c.height / 2;
+        t.ty = c.y - t.c * c.width / 2 - t.d * c.height / 2;
+        const std::size_t size = static_cast<std::size_t>(c.width) * c.height * 3;
+        std::vector<std::uint8_t> expected(size + 16, 0xaa), actual(expected);
+        detail::sampleRgbPortable(frame, t, c.width, c.height, BorderMode::replicate, expected.data());
+        detail::sampleTurnedBytesAvx2(data->data(), kRow, kWidth, kHeight, t, c.width, c.height, actual.data());
+        EXPECT_EQ(actual, expected);  // nothing written past the crop either
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Vision/Runtime/ActivationRanges.h"
 #include "Vision/Runtime/GraphRunner.h"
 #include "Vision/Runtime/Int8GraphRunner.h"
+#include "Vision/Runtime/Int8Kernels.h"
 #include "support/GraphBuilder.h"
 #include "support/TemporaryDirectory.h"
 
@@ -18,10 +19,22 @@ namespace {
 
 using vanto::testing::GraphBuilder;
 
-/// Always the portable kernels; the vector ones too where the processor has them.
+/// The vector kernel sets, with the name a test and its skip message give them.
+struct VectorSet {
+    int8::KernelSet set;
+    const char* name;
+};
+constexpr VectorSet kVectorSets[] = {{int8::KernelSet::avx2, "Avx2"},
+                                     {int8::KernelSet::avxVnni, "AvxVnni"},
+                                     {int8::KernelSet::avx512Vnni, "Avx512Vnni"}};
+void PrintTo(const VectorSet& set, std::ostream* out) { *out << set.name; }
+
+/// Always the portable kernels; the vector ones too where the processor runs them.
 std::vector<const int8::Kernels*> kernelSets() {
     std::vector<const int8::Kernels*> sets = {&int8::portableKernels()};
-    if (const auto* fast = int8::fastKernels()) sets.push_back(fast);
+    for (const auto& vector : kVectorSets) {
+        if (int8::processorKernels().runs(vector.set)) sets.push_back(&int8::kernelsOf(vector.set));
+    }
     return sets;
 }
 
@@ -162,29 +175,52 @@ TEST(Int8GraphRunnerTest, SmallNetworkGivesTheSinglePrecisionResultsWithinAFewPe
     }
 }
 
-TEST(Int8GraphRunnerTest, VectorKernelsGiveThePortableBytes) {
-    const auto* fast = int8::fastKernels();
-    if (!fast) GTEST_SKIP() << "this processor has no fast 8-bit kernels";
-    const auto& portable = int8::portableKernels();
-    std::mt19937 generator(5);
+/// Each vector set against the portable one; the sets this processor cannot run are skipped.
+class VectorKernelsTest : public ::testing::TestWithParam<VectorSet> {
+protected:
+    void SetUp() override {
+        if (!int8::processorKernels().runs(GetParam().set)) {
+            GTEST_SKIP() << "this processor cannot run the " << GetParam().name
+                         << " kernels (or the system does not save their registers)";
+        }
+    }
+    const int8::Kernels& kernels() const { return int8::kernelsOf(GetParam().set); }
+};
 
+TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
+    const auto& fast = kernels();
+    std::mt19937 generator(5);
     struct MatrixCase {
         int rows, depth, outputs;
         bool residual;
+        float minimum, maximum;
+        bool extremes;  // only the bytes at both ends: two products in a row far beyond 16 bits
     };
-    for (const auto& c : {MatrixCase{1, 4, 1, false}, MatrixCase{13, 28, 24, false}, MatrixCase{30, 64, 40, true},
-                          MatrixCase{49, 112, 70, true}, MatrixCase{17, 16, 16, false}}) {
-        SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs);
+    const MatrixCase cases[] = {
+        {1, 4, 1, false, 3, 250, false},     {13, 28, 24, false, 0, 255, false},  {30, 64, 40, true, 3, 250, false},
+        {49, 112, 70, true, 0, 255, false},  {17, 16, 16, false, 128, 255, false}, {5, 12, 33, true, 0, 100, false},
+        {7, 36, 8, false, 0, 255, false},    {3, 100, 9, true, 20, 235, false},    {2, 260, 17, false, 0, 255, false},
+        {11, 1152, 48, true, 0, 255, true},  {4, 8, 16, false, 0, 255, true},     {9, 20, 5, true, 0, 255, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs
+                                          << (c.residual ? " with residual" : "") << (c.extremes ? ", extremes" : ""));
         const int padded = (c.outputs + 15) / 16 * 16;
-        const auto input = randomBytes(static_cast<std::size_t>(c.rows) * c.depth, generator());
-        const auto weightBytes = randomBytes(static_cast<std::size_t>(padded) * c.depth, generator());
+        auto input = randomBytes(static_cast<std::size_t>(c.rows) * c.depth, generator());
+        auto weightBytes = randomBytes(static_cast<std::size_t>(padded) * c.depth, generator());
+        if (c.extremes) {
+            for (auto& byte : input) byte = (byte & 1) ? 255 - (byte & 2) / 2 : (byte & 2) / 2;  // 0, 1, 254, 255
+            for (auto& byte : weightBytes) byte = (byte & 1) ? 127 - (byte & 2) / 2 : 128 + (byte & 2) / 2;
+        }
         const std::vector<std::int8_t> weights(weightBytes.begin(), weightBytes.end());
         const auto residual = randomBytes(static_cast<std::size_t>(c.rows) * c.outputs, generator());
         std::vector<std::int32_t> bias(padded);
         std::vector<float> scale(padded), offset(padded);
+        // Sums of the outputs' spread around 20 to 60 bytes: most results are rounded, few clamped.
+        const float unit = 64.0f / (std::sqrt(static_cast<float>(c.depth)) * 255.0f * 128.0f);
         for (int n = 0; n < padded; ++n) {
             bias[n] = static_cast<std::int32_t>(generator() % 20000) - 10000;
-            scale[n] = 1e-4f + static_cast<float>(generator() % 1000) * 1e-5f;
+            scale[n] = unit * (0.5f + static_cast<float>(generator() % 1000) * 1e-3f);
             offset[n] = static_cast<float>(generator() % 256);
         }
         int8::MatrixArguments a;
@@ -196,52 +232,101 @@ TEST(Int8GraphRunnerTest, VectorKernelsGiveThePortableBytes) {
         a.bias = bias.data();
         a.scale = scale.data();
         a.offset = offset.data();
-        a.minimum = 3;
-        a.maximum = 250;
+        a.minimum = c.minimum;
+        a.maximum = c.maximum;
         a.residual = c.residual ? residual.data() : nullptr;
         a.residualScale = 0.7f;
         std::vector<std::uint8_t> expected(residual.size() + 64, 0xaa), actual(expected);
         a.output = expected.data();
-        portable.matrix(a);
+        int8::portableKernels().matrix(a);
         a.output = actual.data();
-        fast->matrix(a);
+        fast.matrix(a);
         EXPECT_EQ(actual, expected);  // the bytes after the output stay untouched too
     }
+}
 
+TEST_P(VectorKernelsTest, DepthwiseConvolutionGivesThePortableBytes) {
+    const auto& fast = kernels();
+    std::mt19937 generator(7);
     struct DepthwiseCase {
-        int size, channels, kernel, stride;
+        int height, width, channels, kernel, stride;
+        bool same;  // padded to keep the size (unevenly where the padding is odd); else none
+        float minimum, maximum;
     };
-    for (const auto& c : {DepthwiseCase{9, 20, 3, 1}, DepthwiseCase{10, 24, 3, 2}, DepthwiseCase{15, 40, 5, 1},
-                          DepthwiseCase{14, 16, 5, 2}, DepthwiseCase{3, 7, 3, 1}, DepthwiseCase{6, 8, 4, 1}}) {
-        SCOPED_TRACE(::testing::Message() << "depthwise " << c.size << "x" << c.size << "x" << c.channels << " k"
-                                          << c.kernel << " s" << c.stride);
-        const int outSize = (c.size + c.stride - 1) / c.stride;
-        const auto input = randomBytes(static_cast<std::size_t>(c.size) * c.size * c.channels, generator());
+    const DepthwiseCase cases[] = {
+        {9, 9, 20, 3, 1, true, 0, 240},   {10, 10, 24, 3, 2, true, 0, 255},  {15, 15, 40, 5, 1, true, 0, 240},
+        {14, 14, 16, 5, 2, true, 37, 200}, {3, 3, 7, 3, 1, true, 0, 240},     {6, 6, 8, 4, 1, true, 0, 240},
+        {12, 9, 13, 3, 2, false, 0, 255},  {8, 17, 3, 5, 1, true, 0, 255},    {5, 30, 33, 5, 2, true, 10, 245},
+        {16, 11, 9, 3, 1, false, 0, 255},  {21, 21, 24, 5, 2, false, 0, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "depthwise " << c.height << "x" << c.width << "x" << c.channels << " k"
+                                          << c.kernel << " s" << c.stride << (c.same ? " same" : " valid"));
+        const auto outputSize = [&](int size) {
+            return c.same ? (size + c.stride - 1) / c.stride : (size - c.kernel) / c.stride + 1;
+        };
+        const auto padding = [&](int size) {
+            return c.same ? std::max((outputSize(size) - 1) * c.stride + c.kernel - size, 0) / 2 : 0;
+        };
+        const auto input = randomBytes(static_cast<std::size_t>(c.height) * c.width * c.channels, generator());
         auto weights = vanto::testing::randomValues(static_cast<std::size_t>(c.kernel) * c.kernel * c.channels + 16,
                                                     generator(), -3.0f, 3.0f);
         auto bias = vanto::testing::randomValues(static_cast<std::size_t>(c.channels) + 16, generator(), 0.0f, 255.0f);
         int8::DepthwiseArguments a;
         a.input = input.data();
-        a.inputHeight = a.inputWidth = c.size;
+        a.inputHeight = c.height;
+        a.inputWidth = c.width;
         a.channels = c.channels;
         a.inputZeroPoint = 37;
-        a.outputHeight = a.outputWidth = outSize;
+        a.outputHeight = outputSize(c.height);
+        a.outputWidth = outputSize(c.width);
         a.kernelHeight = a.kernelWidth = c.kernel;
         a.strideHeight = a.strideWidth = c.stride;
-        a.padTop = a.padLeft = std::max((outSize - 1) * c.stride + c.kernel - c.size, 0) / 2;
+        a.padTop = padding(c.height);
+        a.padLeft = padding(c.width);
         a.weights = weights.data();
         a.bias = bias.data();
-        a.minimum = 0;
-        a.maximum = 240;
+        a.minimum = c.minimum;
+        a.maximum = c.maximum;
         std::vector<float> scratch(int8::depthwiseScratchFloats(a) + 16);
         a.scratch = scratch.data();
-        std::vector<std::uint8_t> expected(static_cast<std::size_t>(outSize) * outSize * c.channels + 64, 0xaa),
+        std::vector<std::uint8_t> expected(
+            static_cast<std::size_t>(a.outputHeight) * a.outputWidth * c.channels + 64, 0xaa),
             actual(expected);
         a.output = expected.data();
-        portable.depthwise(a);
+        int8::portableKernels().depthwise(a);
         a.output = actual.data();
-        fast->depthwise(a);
+        fast.depthwise(a);
         EXPECT_EQ(actual, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Int8Kernels, VectorKernelsTest, ::testing::ValuesIn(kVectorSets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Int8KernelsTest, TheRequestedSetRunsWhereTheProcessorRunsIt) {
+    using int8::KernelSet;
+    const int8::ProcessorKernels none, avx2{true, false, false}, avxVnni{true, true, false}, all{true, true, true};
+    struct Case {
+        const char* requested;
+        int8::ProcessorKernels processor;
+        KernelSet chosen;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"", none, KernelSet::portable, false},          {"", avx2, KernelSet::avx2, false},
+        {"", avxVnni, KernelSet::avxVnni, false},        {"", all, KernelSet::avx512Vnni, false},
+        {"portable", all, KernelSet::portable, false},   {"portable", none, KernelSet::portable, false},
+        {"avx2", all, KernelSet::avx2, false},           {"avx2", none, KernelSet::portable, true},
+        {"avx-vnni", all, KernelSet::avxVnni, false},    {"avx-vnni", avx2, KernelSet::avx2, true},
+        {"avx512", all, KernelSet::avx512Vnni, false},   {"avx512", avxVnni, KernelSet::avxVnni, true},
+        {"avx512", avx2, KernelSet::avx2, true},         {"AVX2", avx2, KernelSet::avx2, true},
+        {"fast", all, KernelSet::avx512Vnni, true},      {" avx2", none, KernelSet::portable, true},
+    };
+    for (const auto& c : cases) {
+        const auto choice = int8::chooseKernels(c.requested, c.processor);
+        EXPECT_EQ(choice.set, c.chosen) << '"' << c.requested << '"';
+        EXPECT_EQ(!choice.note.empty(), c.noted) << '"' << c.requested << "\": " << choice.note;
     }
 }
 

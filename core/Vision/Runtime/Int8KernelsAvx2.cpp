@@ -1,0 +1,254 @@
+// The 8-bit kernels in AVX2 with fused multiply-adds. This file alone is compiled for
+// those instructions and is only called after the processor was checked.
+//
+// AVX2 has no 8-bit dot product that cannot overflow: vpmaddubsw adds two byte products
+// in 16 bits with saturation, and 2 · 255 · 128 > 32767 (every block of 16 outputs of both
+// landmark models has neighbouring weights that get there). So the matrix product widens
+// weights and inputs to 16 bits and multiplies with vpmaddwd (two products summed in 32
+// bits): exact for every byte, which the portable kernels' results require. vpmaddubsw
+// would make the lite landmark stage about 14% faster, with other bytes.
+#include "Vision/Runtime/Int8Kernels.h"
+
+#if defined(__x86_64__)
+
+#include <cstdlib>
+#include <new>
+
+#include "Vision/Runtime/Int8KernelsAvx2.h"
+
+namespace vanto::nn::int8 {
+namespace {
+
+inline int smaller(int a, int b) { return a < b ? a : b; }
+
+// --- Matrix product -----------------------------------------------------------------
+
+/// Bytes widened to 16 bits, in a buffer of the thread's that grows to the largest call.
+class Widened {
+public:
+    Widened() = default;
+    Widened(const Widened&) = delete;
+    Widened& operator=(const Widened&) = delete;
+    ~Widened() { std::free(words_); }
+
+    /// `count` bytes, signed or not.
+    template <bool Signed>
+    const std::int16_t* of(const void* bytes, std::size_t count) {
+        const std::size_t rounded = (count + 15) / 16 * 16;
+        if (rounded > capacity_) {
+            std::free(words_);
+            capacity_ = 0;
+            words_ = static_cast<std::int16_t*>(std::aligned_alloc(32, rounded * sizeof(std::int16_t)));
+            if (!words_) throw std::bad_alloc();
+            capacity_ = rounded;
+        }
+        const auto* from = static_cast<const std::uint8_t*>(bytes);
+        auto widen = [&](const std::uint8_t* sixteenBytes, std::size_t at) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteenBytes));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(words_ + at),
+                               Signed ? _mm256_cvtepi8_epi16(sixteen) : _mm256_cvtepu8_epi16(sixteen));
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) widen(from + i, i);
+        if (i < count) {  // the last bytes from a copy: nothing past them is read
+            alignas(16) std::uint8_t last[16] = {};
+            std::memcpy(last, from + i, count - i);
+            widen(last, i);
+        }
+        return words_;
+    }
+
+private:
+    std::int16_t* words_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+/// Weights and inputs widened to 16 bits once per call and per tile of rows: a vector
+/// holds 4 outputs × 4 inputs, and each output sums into two lanes (its inputs 0-1 and
+/// 2-3) that finish() adds.
+struct WideningStep {
+    using Weight = std::int16_t;
+    using Input = std::int16_t;
+    static constexpr int kVectors = 4;
+    static constexpr int kRows = 3;
+
+    static const Weight* weights(const MatrixArguments& a) {
+        static thread_local Widened widened;
+        const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
+        return widened.of<true>(a.weights, static_cast<std::size_t>(blocks) * kBlockOutputs * a.depth);
+    }
+    static const Input* rows(const MatrixArguments& a, int row0, int count) {
+        static thread_local Widened widened;
+        return widened.of<false>(a.input + static_cast<std::size_t>(row0) * a.depth,
+                                 static_cast<std::size_t>(count) * a.depth);
+    }
+    static void load(const Weight* group, __m256i* w) {
+        #pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) w[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(group + 16 * v));
+    }
+    static __m256i input(const Input* four) {
+        std::int64_t words;
+        std::memcpy(&words, four, sizeof words);
+        return _mm256_set1_epi64x(words);
+    }
+    /// Written out because GCC 12 copies the accumulators around the intrinsics (and
+    /// spills them) instead of updating them in place.
+    static __m256i dot(__m256i sums, __m256i x, __m256i w) {
+        __m256i products;
+        __asm__("vpmaddwd %[w], %[x], %[p]\n\tvpaddd %[p], %[s], %[s]"
+                : [p] "=&x"(products), [s] "+x"(sums)
+                : [x] "x"(x), [w] "xm"(w));
+        return sums;
+    }
+    static void finish(const __m256i* sums, __m256i* totals) {
+        // hadd gives outputs 0 1 4 5 | 2 3 6 7; the 64-bit pairs go back in order.
+        totals[0] = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums[0], sums[1]), 0xd8);
+        totals[1] = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums[2], sums[3]), 0xd8);
+    }
+};
+
+void matrix(const MatrixArguments& a) { matrixProduct<WideningStep>(a); }
+
+// --- Depthwise convolution --------------------------------------------------------------
+
+/// N outputs of one row for 8 channels (the first `count` of them stored): `rows[ky]`
+/// points at the padded input row under the first output's window.
+template <int K, int S, int N>
+inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* rows, const float* weights,
+                                                            int channels, __m256 bias, int count, __m256 minimum,
+                                                            __m256 maximum, std::uint8_t* output) {
+    __m256 sums[N];
+    #pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) sums[j] = bias;
+    #pragma GCC unroll 16
+    for (int ky = 0; ky < K; ++ky) {
+        const float* row = rows[ky];
+        #pragma GCC unroll 16
+        for (int kx = 0; kx < K; ++kx) {
+            const __m256 w = _mm256_loadu_ps(weights + (ky * K + kx) * channels);
+            #pragma GCC unroll 16
+            for (int j = 0; j < N; ++j) {
+                sums[j] = _mm256_fmadd_ps(_mm256_loadu_ps(row + (j * S + kx) * channels), w, sums[j]);
+            }
+        }
+    }
+    #pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) storeBytes(output + j * channels, toBytes(sums[j], minimum, maximum), count);
+}
+
+/// Copies one input row as offsets from the zero point into its padded slot.
+void padRow(const DepthwiseArguments& a, const std::uint8_t* input, float* slot, int paddedWidth) {
+    const int channels = a.channels;
+    const int copied = smaller(a.inputWidth, paddedWidth - a.padLeft);
+    std::memset(slot, 0, sizeof(float) * static_cast<std::size_t>(a.padLeft) * channels);
+    float* to = slot + static_cast<std::size_t>(a.padLeft) * channels;
+    const int count = copied * channels;
+    const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + i));
+        _mm256_storeu_ps(to + i, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), zeroPoint));
+    }
+    for (; i < count; ++i) to[i] = static_cast<float>(input[i]) - a.inputZeroPoint;
+    const int right = paddedWidth - a.padLeft - copied;
+    if (right > 0) std::memset(to + count, 0, sizeof(float) * static_cast<std::size_t>(right) * channels);
+}
+
+/// N outputs from column `ox` on, channels from `c` on.
+template <int K, int S, int N>
+inline __attribute__((always_inline)) void depthwiseColumns(const float* const* rows, int ox, int c,
+                                                            const float* weights, int channels, __m256 bias,
+                                                            int count, __m256 minimum, __m256 maximum,
+                                                            std::uint8_t* outputRow) {
+    const float* at[K];
+    #pragma GCC unroll 16
+    for (int k = 0; k < K; ++k) at[k] = rows[k] + static_cast<std::size_t>(ox) * S * channels + c;
+    depthwiseOutputs<K, S, N>(at, weights, channels, bias, count, minimum, maximum,
+                              outputRow + static_cast<std::size_t>(ox) * channels + c);
+}
+
+/// The `columns` (fewer than a full group) last outputs of a row.
+template <int K, int S, int N>
+void depthwiseLastColumns(int columns, const float* const* rows, int ox, int c, const float* weights, int channels,
+                          __m256 bias, int count, __m256 minimum, __m256 maximum, std::uint8_t* outputRow) {
+    if constexpr (N > 0) {
+        if (columns == N) {
+            depthwiseColumns<K, S, N>(rows, ox, c, weights, channels, bias, count, minimum, maximum, outputRow);
+        } else {
+            depthwiseLastColumns<K, S, N - 1>(columns, rows, ox, c, weights, channels, bias, count, minimum,
+                                              maximum, outputRow);
+        }
+    }
+}
+
+template <int K, int S>
+void depthwiseFixed(const DepthwiseArguments& a) {
+    // Seven outputs at a time: the models' widths (7 to 112) are multiples of seven.
+    constexpr int kOutputsAtOnce = 7;
+    const int channels = a.channels;
+    const int paddedWidth = (a.outputWidth - 1) * S + K;
+    const std::size_t rowFloats = static_cast<std::size_t>(paddedWidth) * channels;
+    float* zeroRow = a.scratch + K * rowFloats;
+    std::memset(zeroRow, 0, sizeof(float) * (rowFloats + kBlockOutputs));
+    int slotRows[K];
+    #pragma GCC unroll 16
+    for (int k = 0; k < K; ++k) {
+        slotRows[k] = -1;
+        // The last channels' vectors reach up to 7 floats past a row, into the next slot:
+        // those lanes are never stored, but they read no uninitialised floats either.
+        std::memset(a.scratch + k * rowFloats, 0, sizeof(float) * kLanes);
+    }
+    const __m256 minimum = _mm256_set1_ps(a.minimum);
+    const __m256 maximum = _mm256_set1_ps(a.maximum);
+    for (int oy = 0; oy < a.outputHeight; ++oy) {
+        const float* rows[K];
+        #pragma GCC unroll 16
+        for (int ky = 0; ky < K; ++ky) {
+            const int iy = oy * S - a.padTop + ky;
+            if (iy < 0 || iy >= a.inputHeight) {
+                rows[ky] = zeroRow;
+                continue;
+            }
+            const int slot = iy % K;  // the K rows of one window never share a slot
+            float* slotData = a.scratch + slot * rowFloats;
+            if (slotRows[slot] != iy) {
+                padRow(a, a.input + static_cast<std::size_t>(iy) * a.inputWidth * channels, slotData, paddedWidth);
+                slotRows[slot] = iy;
+            }
+            rows[ky] = slotData;
+        }
+        std::uint8_t* outputRow = a.output + static_cast<std::size_t>(oy) * a.outputWidth * channels;
+        for (int c = 0; c < channels; c += kLanes) {
+            const int count = channels - c;
+            const __m256 bias = _mm256_loadu_ps(a.bias + c);
+            const float* weights = a.weights + c;
+            int ox = 0;
+            for (; ox + kOutputsAtOnce <= a.outputWidth; ox += kOutputsAtOnce) {
+                depthwiseColumns<K, S, kOutputsAtOnce>(rows, ox, c, weights, channels, bias, count, minimum, maximum,
+                                                       outputRow);
+            }
+            depthwiseLastColumns<K, S, kOutputsAtOnce - 1>(a.outputWidth - ox, rows, ox, c, weights, channels, bias,
+                                                           count, minimum, maximum, outputRow);
+        }
+    }
+}
+
+void depthwise(const DepthwiseArguments& a) {
+    const bool square = a.kernelHeight == a.kernelWidth && a.strideHeight == a.strideWidth;
+    if (square && a.kernelHeight == 3 && a.strideHeight == 1) return depthwiseFixed<3, 1>(a);
+    if (square && a.kernelHeight == 3 && a.strideHeight == 2) return depthwiseFixed<3, 2>(a);
+    if (square && a.kernelHeight == 5 && a.strideHeight == 1) return depthwiseFixed<5, 1>(a);
+    if (square && a.kernelHeight == 5 && a.strideHeight == 2) return depthwiseFixed<5, 2>(a);
+    portableKernels().depthwise(a);
+}
+
+}  // namespace
+
+const Kernels& detail::avx2Kernels() {
+    static const Kernels kernels{"avx2", matrix, depthwise};
+    return kernels;
+}
+
+}  // namespace vanto::nn::int8
+
+#endif
