@@ -8,6 +8,7 @@
 
 #include "Utilities/DebugLog.h"
 #include "Utilities/Update/BundleSignature.h"
+#include "Vision/PalmSearchGate.h"
 #include "Vision/Runtime/GraphRunner.h"
 #include "Vision/Runtime/ImageSampling.h"
 #include "Vision/Runtime/Int8GraphRunner.h"
@@ -47,6 +48,13 @@ public:
     int frameWidth = 0;
     int frameHeight = 0;
     std::vector<RotatedRect> followed;
+    /// The last palm search: the picture it looked at, whether it found no palm, and when.
+    struct PalmSearch {
+        palmsearch::Thumbnail thumbnail;
+        bool foundNothing = false;
+        std::chrono::steady_clock::time_point time;
+    };
+    std::optional<PalmSearch> lastPalmSearch;
 };
 
 template <typename Runner>
@@ -267,11 +275,27 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
     }
     timings_.landmarkMs = elapsedMs(start);
 
-    if (static_cast<int>(hands.size()) < maximumHandCount) {
+    // A still picture in which the last search found no palm holds no hand that came into
+    // view since: the palm stage skips it (see PalmSearchGate.h).
+    bool searchPalms = static_cast<int>(hands.size()) < maximumHandCount;
+    std::optional<palmsearch::Thumbnail> thumbnail;
+    if (searchPalms) {
+        thumbnail = palmsearch::makeThumbnail(frame);
+        const bool handJustLost = hands.size() < state->followed.size();
+        std::optional<palmsearch::LastSearch> last;
+        if (const auto& previous = state->lastPalmSearch) {
+            last = palmsearch::LastSearch{
+                previous->thumbnail, previous->foundNothing,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - previous->time).count()};
+        }
+        searchPalms = palmsearch::shouldSearch(last, *thumbnail, handJustLost);
+    }
+    if (searchPalms) {
         start = std::chrono::steady_clock::now();
         const auto palms = runPalmDetection(frame);
         timings_.palmMs = elapsedMs(start);
         timings_.ranPalmDetection = true;
+        state->lastPalmSearch = NeuralSequence::PalmSearch{*thumbnail, palms.empty(), start};
         start = std::chrono::steady_clock::now();
         for (const auto& palm : palms) {
             if (static_cast<int>(hands.size()) >= maximumHandCount) break;

@@ -57,7 +57,8 @@ struct HandDetectionTimings {
 /// The CPU hand detector: a palm detector (SSD on a letterboxed 192 × 192 image)
 /// finds new hands, the landmark model places 21 joints on a 224 × 224 crop around
 /// each hand, and a followed hand's next crop comes from its last joints, so the
-/// palm stage is skipped while every wanted hand is followed.
+/// palm stage is skipped while every wanted hand is followed; it also skips a still
+/// picture in which it last found no palm (PalmSearchGate.h).
 class NeuralHandPoseDetector final : public HandPoseDetector {
 public:
     explicit NeuralHandPoseDetector(std::filesystem::path modelDirectory,

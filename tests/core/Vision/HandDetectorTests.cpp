@@ -1,6 +1,8 @@
 // The real hand models on real photos, and the model reader on broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -222,6 +224,59 @@ TEST_P(HandDetectorTest, FollowedHandSkipsPalmDetectionUntilTheSeriesIsReset) {
         EXPECT_EQ(again[0].points[i]->y, first[0].points[i]->y);
         EXPECT_TRUE(std::isfinite(again[0].points[i]->x));
     }
+}
+
+/// `source` with fresh Gaussian sensor noise (σ 3 grey levels) on every channel of every pixel.
+PixelBuffer withSensorNoise(const PixelBuffer& source, unsigned seed) {
+    auto data = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(source.width) * source.height * 4);
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0, 3);
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < source.width * 4; ++x) {
+            const double value = source.row(y)[x] + (x % 4 == 3 ? 0 : noise(generator));
+            (*data)[static_cast<std::size_t>(y) * source.width * 4 + x] =
+                static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+        }
+    }
+    return PixelBuffer{source.width, source.height, static_cast<std::size_t>(source.width) * 4, data};
+}
+
+TEST_P(HandDetectorTest, StillSceneSkipsThePalmStageUntilAHandComesIntoView) {
+    // The photo's empty wall, repeated down the frame: the room before the hand comes in.
+    const auto photoWithHand = photo("nocurl");
+    const int wallRows = 90;
+    auto wall = std::make_shared<std::vector<std::uint8_t>>(photoWithHand.bytesPerRow * photoWithHand.height);
+    for (int y = 0; y < photoWithHand.height; ++y) {
+        std::copy_n(photoWithHand.row(y % wallRows), photoWithHand.bytesPerRow,
+                    wall->data() + static_cast<std::size_t>(y) * photoWithHand.bytesPerRow);
+    }
+    const PixelBuffer room{photoWithHand.width, photoWithHand.height, photoWithHand.bytesPerRow, wall};
+
+    std::vector<PixelBuffer> stillFrames;
+    for (unsigned seed = 1; seed < 5; ++seed) stillFrames.push_back(withSensorNoise(room, seed));
+
+    auto sequence = detector_->makeSequence();
+    const auto searchStart = std::chrono::steady_clock::now();
+    EXPECT_TRUE(detector_->detect(stillFrames[0], 1, *sequence).empty());
+    EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
+    for (std::size_t i = 1; i < stillFrames.size(); ++i) {
+        EXPECT_TRUE(detector_->detect(stillFrames[i], 1, *sequence).empty());
+        // Within half a second of the search the still room is not searched again (a very
+        // slow machine may take longer, and then searches again as it should).
+        if (std::chrono::steady_clock::now() - searchStart < std::chrono::milliseconds(450)) {
+            EXPECT_FALSE(detector_->lastTimings().ranPalmDetection) << "frame " << i;
+            EXPECT_EQ(detector_->lastTimings().palmMs, 0.0);
+        }
+    }
+    // The hand comes into view: found on that very frame.
+    const auto hands = detector_->detect(withSensorNoise(photoWithHand, 9), 1, *sequence);
+    EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
+    ASSERT_EQ(hands.size(), 1u);
+    EXPECT_NEAR(at(hands[0], HandJointName::indexTip).y, 0.81, 0.05);
+
+    // It leaves: the frame that loses it is searched.
+    EXPECT_TRUE(detector_->detect(withSensorNoise(room, 10), 1, *sequence).empty());
+    EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
 }
 
 TEST_P(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
