@@ -152,6 +152,27 @@ struct Step {
     double milliseconds = 0;  // while timing
 };
 
+#if defined(__SSE2__)
+/// 16 bytes as four vectors of four floats.
+void widenBytes(__m128i bytes, __m128 (&values)[4]) {
+    const __m128i nothing = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, nothing);
+    const __m128i high = _mm_unpackhi_epi8(bytes, nothing);
+    values[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, nothing));
+    values[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, nothing));
+    values[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, nothing));
+    values[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, nothing));
+}
+
+/// Four vectors of four floats clamped to [minimum, maximum] (within [0, 255]) and rounded
+/// to the nearest integer, ties to even, as 16 bytes.
+__m128i narrowToBytes(const __m128 (&values)[4], __m128 minimum, __m128 maximum) {
+    __m128i words[4];
+    for (int k = 0; k < 4; ++k) words[k] = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(values[k], minimum), maximum));
+    return _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+}
+#endif
+
 std::string shapeText(const std::vector<int>& shape) {
     std::string text;
     for (std::size_t d = shape.size() >= 4 ? 1 : 0; d < shape.size(); ++d) {
@@ -601,6 +622,36 @@ struct Int8GraphRunner::Implementation {
         steps.push_back(std::move(step));
     }
 
+    /// The addition that is a convolution's only reader, when the convolution has no
+    /// activation and the other addend has its shape; else none.
+    const Operation* soleAddition(const Operation& convolution, const std::vector<std::vector<const Operation*>>& readBy,
+                                  int& other) const {
+        const int out = convolution.outputs[0];
+        const auto& next = readBy[static_cast<std::size_t>(out)];
+        if (convolution.activation != Activation::none || next.size() != 1 || next[0]->kind != OperationKind::add ||
+            isGraphOutput(out)) {
+            return nullptr;
+        }
+        other = next[0]->inputs[0] == out ? next[0]->inputs[1] : next[0]->inputs[0];
+        const bool fits = other != out && tensor(other).shape == tensor(next[0]->outputs[0]).shape &&
+                          tensor(out).shape == tensor(other).shape;
+        return fits ? next[0] : nullptr;
+    }
+
+    /// The convolution, with its sole addition folded in when the other addend is bytes.
+    void planConvolutionAndAddition(const Operation& convolution,
+                                    const std::vector<std::vector<const Operation*>>& readBy, std::vector<bool>& folded) {
+        int other = -1;
+        const Operation* addition = soleAddition(convolution, readBy, other);
+        if (addition && plan(other).storage == Storage::bytes) {
+            folded[static_cast<std::size_t>(addition - graph.operations.data())] = true;
+            checkOperationShapes(graph, *addition);
+            planConvolution(convolution, addition, other);
+        } else {
+            planConvolution(convolution, nullptr, -1);
+        }
+    }
+
     void planSteps() {
         if (graph.inputs.size() != 1) throw ModelError("an 8-bit graph needs one input image");
         const int input = graph.inputs[0];
@@ -613,6 +664,7 @@ struct Int8GraphRunner::Implementation {
         checkOperationOrder(graph);
         const auto readBy = readers();
         std::vector<bool> folded(graph.operations.size(), false);
+        std::vector<const Operation*> waiting(graph.operations.size(), nullptr);  // by addition
         for (std::size_t i = 0; i < graph.operations.size(); ++i) {
             if (folded[i]) continue;
             const Operation& operation = graph.operations[i];
@@ -621,27 +673,29 @@ struct Int8GraphRunner::Implementation {
             switch (operation.kind) {
                 case OperationKind::conv2d: {
                     // A convolution whose only reader adds a computed tensor: the sum is
-                    // formed before rounding, in the same pass.
-                    const int out = operation.outputs[0];
-                    const auto& next = readBy[static_cast<std::size_t>(out)];
-                    const Operation* addition = nullptr;
-                    int residual = -1;
-                    if (operation.activation == Activation::none && next.size() == 1 &&
-                        next[0]->kind == OperationKind::add && !isGraphOutput(out)) {
-                        const int other = next[0]->inputs[0] == out ? next[0]->inputs[1] : next[0]->inputs[0];
-                        if (other != out && tensor(other).shape == tensor(next[0]->outputs[0]).shape &&
-                            tensor(out).shape == tensor(other).shape && plan(other).storage == Storage::bytes) {
-                            addition = next[0];
-                            residual = other;
-                            folded[static_cast<std::size_t>(next[0] - graph.operations.data())] = true;
-                            checkOperationShapes(graph, *next[0]);
+                    // formed before rounding, in the same pass. When the other addend is
+                    // computed later (and not by a convolution already waiting there), the
+                    // convolution waits for it at the addition.
+                    int other = -1;
+                    if (const Operation* addition = soleAddition(operation, readBy, other);
+                        addition && plan(other).storage == Storage::none && !tensor(other).isConstant()) {
+                        auto& waiter = waiting[static_cast<std::size_t>(addition - graph.operations.data())];
+                        if (!waiter) {
+                            waiter = &operation;
+                            break;
                         }
                     }
-                    planConvolution(operation, addition, residual);
+                    planConvolutionAndAddition(operation, readBy, folded);
                     break;
                 }
+                case OperationKind::add:
+                    if (const Operation* convolution = waiting[i]) {
+                        planConvolutionAndAddition(*convolution, readBy, folded);
+                        if (folded[i]) break;
+                    }
+                    planAdd(operation);
+                    break;
                 case OperationKind::depthwiseConv2d: planDepthwise(operation); break;
-                case OperationKind::add: planAdd(operation); break;
                 case OperationKind::prelu: planPrelu(operation); break;
                 case OperationKind::maxPool2d: planMaxPool(operation); break;
                 case OperationKind::pad: planPad(operation); break;
@@ -807,9 +861,24 @@ struct Int8GraphRunner::Implementation {
         const std::uint8_t* a = bytesOf(step.input);
         const std::uint8_t* b = bytesOf(step.second);
         std::uint8_t* out = bytesOf(step.output);
-        for (std::size_t i = 0; i < step.count; ++i) {
-            const float value = std::fma(static_cast<float>(a[i]), step.firstScale,
-                                         std::fma(static_cast<float>(b[i]), step.secondScale, step.constant));
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128 firstScale = _mm_set1_ps(step.firstScale), secondScale = _mm_set1_ps(step.secondScale);
+        const __m128 constant = _mm_set1_ps(step.constant);
+        const __m128 low = _mm_set1_ps(step.minimum), high = _mm_set1_ps(step.maximum);
+        for (; i + 16 <= step.count; i += 16) {
+            __m128 x[4], y[4];
+            widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), x);
+            widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), y);
+            for (int k = 0; k < 4; ++k) {
+                x[k] = _mm_add_ps(_mm_mul_ps(x[k], firstScale), _mm_add_ps(_mm_mul_ps(y[k], secondScale), constant));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), narrowToBytes(x, low, high));
+        }
+#endif
+        for (; i < step.count; ++i) {
+            const float value = static_cast<float>(a[i]) * step.firstScale +
+                                (static_cast<float>(b[i]) * step.secondScale + step.constant);
             out[i] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(value, step.minimum, step.maximum)));
         }
     }
@@ -825,23 +894,17 @@ struct Int8GraphRunner::Implementation {
 #if defined(__SSE2__)
             const __m128 zero = _mm_set1_ps(zeroPoint), above = _mm_set1_ps(step.firstScale);
             const __m128 base = _mm_set1_ps(step.constant), high = _mm_set1_ps(255.0f), low = _mm_setzero_ps();
-            const __m128i nothing = _mm_setzero_si128();
             for (; c + 16 <= channels; c += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
-                const __m128i halves[2] = {_mm_unpacklo_epi8(bytes, nothing), _mm_unpackhi_epi8(bytes, nothing)};
-                __m128i words[4];
+                __m128 x[4];
+                widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)), x);
                 for (int k = 0; k < 4; ++k) {
-                    const __m128i wide = k % 2 ? _mm_unpackhi_epi16(halves[k / 2], nothing)
-                                               : _mm_unpacklo_epi16(halves[k / 2], nothing);
-                    const __m128 x = _mm_sub_ps(_mm_cvtepi32_ps(wide), zero);
-                    const __m128 below = _mm_cmplt_ps(x, low);
+                    const __m128 offset = _mm_sub_ps(x[k], zero);
+                    const __m128 below = _mm_cmplt_ps(offset, low);
                     const __m128 slope =
                         _mm_or_ps(_mm_and_ps(below, _mm_load_ps(slopes + c + 4 * k)), _mm_andnot_ps(below, above));
-                    const __m128 y = _mm_add_ps(_mm_mul_ps(x, slope), base);
-                    words[k] = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(y, low), high));
+                    x[k] = _mm_add_ps(_mm_mul_ps(offset, slope), base);
                 }
-                const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), packed);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), narrowToBytes(x, low, high));
             }
 #endif
             for (; c < channels; ++c) {
@@ -887,7 +950,22 @@ struct Int8GraphRunner::Implementation {
                     const std::size_t right = static_cast<std::size_t>(step.highX[ox]) * channels;
                     const float fx = step.fractionX[ox];
                     const float w00 = (1 - fy) * (1 - fx), w01 = (1 - fy) * fx, w10 = fy * (1 - fx), w11 = fy * fx;
-                    for (std::size_t c = 0; c < channels; ++c) {
+                    std::size_t c = 0;
+#if defined(__SSE2__)
+                    const std::uint8_t* corners[4] = {top + left, top + right, bottom + left, bottom + right};
+                    const __m128 weights[4] = {_mm_set1_ps(w00), _mm_set1_ps(w01), _mm_set1_ps(w10), _mm_set1_ps(w11)};
+                    for (; c + 16 <= channels; c += 16) {
+                        __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+                        for (int corner = 0; corner < 4; ++corner) {
+                            __m128 x[4];
+                            widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(corners[corner] + c)), x);
+                            for (int k = 0; k < 4; ++k) sum[k] = _mm_add_ps(sum[k], _mm_mul_ps(weights[corner], x[k]));
+                        }
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                                         narrowToBytes(sum, _mm_setzero_ps(), _mm_set1_ps(255.0f)));
+                    }
+#endif
+                    for (; c < channels; ++c) {
                         const float value = w00 * top[left + c] + w01 * top[right + c] + w10 * bottom[left + c] +
                                             w11 * bottom[right + c];
                         out[c] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(value, 0.0f, 255.0f)));

@@ -152,20 +152,23 @@ Graph mobileBlock(std::vector<int>& outputs) {
 /// A small network of the palm detector's kind: PRELU after convolutions and additions,
 /// a max pool widened to more channels by PAD and added to a strided branch, the coarse
 /// features resized (in `resize`'s way) and added to the fine ones, and heads on both
-/// scales reshaped and concatenated along the anchors.
+/// scales reshaped and concatenated along the anchors. Every addition but the one of the
+/// resized features folds into the convolution before it.
 Graph palmBlock(const Operation& resize) {
     NetworkBuilder b;
     const int image = b.value({1, 20, 20, 3});
     const int stem = b.prelu(b.conv(image, 16, 5, 2, Activation::none));                       // 10 × 10 × 16
     const int block = b.prelu(b.binary(
         OperationKind::add, stem, b.conv(b.depthwise(stem, 5, 1, Activation::none), 16, 1, 1, Activation::none)));
+    // The strided branch comes first: its last convolution waits for the padded pool to fold
+    // the addition in.
+    const int strided = b.conv(b.depthwise(block, 5, 2, Activation::none), 32, 1, 1, Activation::none);
     const int pooled = b.value({1, 5, 5, 16});
     auto& pool = b.add(OperationKind::maxPool2d, {block}, pooled);
     pool.filterHeight = pool.filterWidth = pool.strideHeight = pool.strideWidth = 2;
     pool.samePadding = true;
     const int widened = b.value({1, 5, 5, 32});
     b.add(OperationKind::pad, {pooled, b.integers({4, 2}, {0, 0, 0, 0, 0, 0, 6, 10})}, widened);
-    const int strided = b.conv(b.depthwise(block, 5, 2, Activation::none), 32, 1, 1, Activation::none);
     const int coarse = b.prelu(b.binary(OperationKind::add, widened, strided));                 // 5 × 5 × 32
     const int upsampled = b.value({1, 10, 10, 32});
     Operation& up = b.add(OperationKind::resizeBilinear, {coarse, b.integers({2}, {10, 10})}, upsampled);
@@ -228,6 +231,12 @@ TEST(Int8GraphRunnerTest, PalmDetectorLikeNetworkGivesTheSinglePrecisionResultsW
         resize.alignCorners = c.alignCorners;
         resize.halfPixelCenters = c.halfPixelCenters;
         const Graph graph = palmBlock(resize);
+        {
+            Int8GraphRunner runner(graph, runReference(graph, randomBytes(20 * 20 * 3, 9)).ranges);
+            const auto steps = runner.timeSteps(1);
+            EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto& step) { return step.name.starts_with("ADD"); }),
+                      1);
+        }
         for (unsigned seed : {1u, 2u}) {
             const auto image = randomBytes(20 * 20 * 3, seed);
             const auto reference = runReference(graph, image);
