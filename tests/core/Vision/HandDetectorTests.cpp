@@ -330,13 +330,13 @@ TEST(HandModelPrecisionTest, EightBitPalmDetectorFindsTheSinglePrecisionPalms) {
         {"noise", PixelBuffer{320, 240, 320 * 4, noise}},
         {"wall", PixelBuffer{full.width, 90, full.bytesPerRow, full.pixels}}};
     // The bounds of each model: the lite one keeps closer to single precision than the full
-    // one, whose activations have longer tails (measured: IoU at least 0.67 and 0.86, centres
-    // within 15% and 6% of the box, scores within 0.21 and 0.05).
+    // one, whose activations have longer tails (measured: IoU at least 0.78 and 0.88, centres
+    // within 11% and 4% of the box's side, scores within 0.07 and 0.03).
     struct Bounds {
         HandModelVariant variant;
         double overlap, centreOffset, score;
     };
-    for (const auto& bounds : {Bounds{HandModelVariant::full, 0.6, 0.2, 0.25}, Bounds{HandModelVariant::lite, 0.8, 0.08, 0.1}}) {
+    for (const auto& bounds : {Bounds{HandModelVariant::full, 0.7, 0.15, 0.15}, Bounds{HandModelVariant::lite, 0.85, 0.06, 0.05}}) {
         const HandModelVariant variant = bounds.variant;
         PalmDetectorPair detector(kModels / handModelFileName("palm_detection", variant));
         for (const auto& [name, frame] : hands) {
