@@ -374,7 +374,9 @@ TEST(HandModelPrecisionTest, EightBitsFallBackToSinglePrecisionWithoutTheModelsC
         for (const auto& note : notes) {
             EXPECT_NE(detector.precisionNote().find(note), std::string::npos) << detector.precisionNote();
         }
-        if (notes.empty()) EXPECT_EQ(detector.precisionNote(), "");
+        if (notes.empty()) {
+            EXPECT_EQ(detector.precisionNote(), "");
+        }
         EXPECT_EQ(detectOnce(detector, photo("nocurl")).size(), 1u);
     };
     // Both missing: each network says so.
