@@ -4,17 +4,19 @@
 //   handpose_bench [--model lite|full] [--precision fp32|int8|both] [--runs N] [--json] [--operators] IMAGE...
 //
 // --model runs both models in that size; without it, the detector's default pair
-// (full palm detector, lite landmark model). --precision picks the landmark model's
+// (full palm detector, lite landmark model). --precision picks both networks'
 // arithmetic (default: the detector's own choice, see VANTO_HAND_PRECISION); "both"
-// measures single precision and 8 bits one after the other and reports how far the
-// 8-bit joints lie from the single-precision ones, in percent of the crop's side.
+// measures single precision and 8 bits one after the other and reports the palm stage's
+// time in each and how far the 8-bit joints lie from the single-precision ones, in
+// percent of the crop's side.
 // For every image: the hands (chirality, confidence, the 21 joints as
 // name -> [x, y, confidence], origin at the bottom left), the median and p90
 // milliseconds of the palm stage, the landmark stage (and of it, sampling the crop
 // and running the network) and the whole frame with palm detection, of a followed
 // ("tracked") frame that runs the landmark model only, and the cold first frame
 // (model loading and warm-up included). --operators adds each operation's median
-// time in the landmark network (in single precision, each operation run alone).
+// time in the palm and landmark networks (in single precision, each operation run
+// alone; in 8 bits, each step of the planned graph).
 // Models come from VANTO_MODEL_DIR, else the build's share/vanto/models.
 #include <algorithm>
 #include <chrono>
@@ -95,8 +97,9 @@ double timeOperation(const nn::Graph& graph, const nn::Operation& operation, int
     return summarize(times).median;
 }
 
-nlohmann::ordered_json operationTimes(HandModelVariant variant, HandModelPrecision precision, int runs) {
-    const auto path = defaultModelDirectory() / handModelFileName("hand_landmark", variant);
+nlohmann::ordered_json operationTimes(const std::string& stage, HandModelVariant variant, HandModelPrecision precision,
+                                      int runs) {
+    const auto path = defaultModelDirectory() / handModelFileName(stage, variant);
     const nn::Graph graph = nn::loadTfliteModel(path);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     double total = 0;
@@ -118,7 +121,7 @@ nlohmann::ordered_json operationTimes(HandModelVariant variant, HandModelPrecisi
             total += ms;
         }
     }
-    return {{"precision", std::string(toString(precision))}, {"totalMs", total}, {"operations", list}};
+    return {{"network", stage}, {"precision", std::string(toString(precision))}, {"totalMs", total}, {"operations", list}};
 }
 
 struct Measured {
@@ -174,6 +177,7 @@ Measured measure(const std::string& path, const PixelBuffer& frame, std::optiona
     nlohmann::ordered_json line = {
         {"image", path},
         {"model", !variant ? "palm full, landmark lite" : *variant == HandModelVariant::lite ? "lite" : "full"},
+        {"palmPrecision", std::string(toString(detector.palmPrecision()))},
         {"precision", std::string(toString(detector.landmarkPrecision()))},
         {"runs", runs},
         {"hands", handList},
@@ -217,10 +221,11 @@ nlohmann::ordered_json jointDifference(const std::vector<HandObservation>& refer
 }
 
 void printLine(const nlohmann::ordered_json& line) {
-    std::printf("%s [%s, %s]: %zu hand(s); palm %.2f ms (p90 %.2f), landmarks %.2f ms (p90 %.2f; crop %.2f, "
+    std::printf("%s [%s, palm %s, landmarks %s]: %zu hand(s); palm %.2f ms (p90 %.2f), landmarks %.2f ms (p90 %.2f; crop %.2f, "
                 "network %.2f), frame %.2f ms (p90 %.2f), tracked frame %.2f ms (p90 %.2f), cold first frame %.1f ms\n",
                 line["image"].get<std::string>().c_str(), line["model"].get<std::string>().c_str(),
-                line["precision"].get<std::string>().c_str(), line["hands"].size(),
+                line["palmPrecision"].get<std::string>().c_str(), line["precision"].get<std::string>().c_str(),
+                line["hands"].size(),
                 line["palmMs"]["median"].get<double>(), line["palmMs"]["p90"].get<double>(),
                 line["landmarkMs"]["median"].get<double>(), line["landmarkMs"]["p90"].get<double>(),
                 line["landmarkCropMs"]["median"].get<double>(), line["landmarkNetworkMs"]["median"].get<double>(),
@@ -299,11 +304,18 @@ int main(int argc, char** argv) {
                 }
             }
             if (results.size() == 2) {
-                const auto difference = jointDifference(results[0].hands, results[1].hands, *frame);
+                auto difference = jointDifference(results[0].hands, results[1].hands, *frame);
+                const double palmSingle = results[0].line["palmMs"]["median"].get<double>();
+                const double palmEightBit = results[1].line["palmMs"]["median"].get<double>();
+                difference["palmMs"] = {{"fp32", palmSingle}, {"int8", palmEightBit}};
                 if (json) {
                     std::cout << nlohmann::ordered_json{{"image", path}, {"int8VersusFp32", difference}}.dump()
                               << std::endl;
-                } else if (difference["sameHands"].get<bool>()) {
+                    continue;
+                }
+                std::printf("  palm stage: %.2f ms in 8 bits, %.2f ms in single precision (%.2fx)\n", palmEightBit,
+                            palmSingle, palmSingle > 0 ? palmEightBit / palmSingle : 0.0);
+                if (difference["sameHands"].get<bool>()) {
                     std::printf("  8-bit joints from single-precision ones: mean %.2f%%, largest %.2f%% of the crop\n",
                                 difference["meanPercentOfCrop"].get<double>(),
                                 difference["maxPercentOfCrop"].get<double>());
@@ -318,17 +330,21 @@ int main(int argc, char** argv) {
     }
     if (operators) {
         try {
-            const auto landmark = variant.value_or(HandModelVariant::lite);
-            for (HandModelPrecision precision : precisions) {
-                const auto times = operationTimes(landmark, precision, runs);
-                if (json) {
-                    std::cout << times.dump() << std::endl;
-                    continue;
-                }
-                std::printf("landmark network, %s, operations alone: %.3f ms in all\n",
-                            times["precision"].get<std::string>().c_str(), times["totalMs"].get<double>());
-                for (const auto& entry : times["operations"]) {
-                    std::printf("  %7.4f ms  %s\n", entry[1].get<double>(), entry[0].get<std::string>().c_str());
+            const std::pair<std::string, HandModelVariant> networks[] = {
+                {"palm_detection", variant.value_or(HandModelVariant::full)},
+                {"hand_landmark", variant.value_or(HandModelVariant::lite)}};
+            for (const auto& [stage, size] : networks) {
+                for (HandModelPrecision precision : precisions) {
+                    const auto times = operationTimes(stage, size, precision, runs);
+                    if (json) {
+                        std::cout << times.dump() << std::endl;
+                        continue;
+                    }
+                    std::printf("%s network, %s, operations alone: %.3f ms in all\n", stage.c_str(),
+                                times["precision"].get<std::string>().c_str(), times["totalMs"].get<double>());
+                    for (const auto& entry : times["operations"]) {
+                        std::printf("  %7.4f ms  %s\n", entry[1].get<double>(), entry[0].get<std::string>().c_str());
+                    }
                 }
             }
         } catch (const std::exception& error) {

@@ -79,6 +79,24 @@ double normalizeRadians(double angle) {
     return angle - kTwoPi * std::floor((angle + std::numbers::pi) / kTwoPi);
 }
 
+Letterbox palmLetterbox(int frameWidth, int frameHeight) {
+    Letterbox letterbox;
+    letterbox.scale = static_cast<double>(kPalmInputSize) / std::max(frameWidth, frameHeight);
+    letterbox.padX = (kPalmInputSize - frameWidth * letterbox.scale) / 2;
+    letterbox.padY = (kPalmInputSize - frameHeight * letterbox.scale) / 2;
+    return letterbox;
+}
+
+nn::AffineTransform Letterbox::inputTransform() const {
+    nn::AffineTransform transform;
+    transform.a = transform.d = 1 / scale;
+    transform.tx = -padX / scale;
+    transform.ty = -padY / scale;
+    return transform;
+}
+
+Point Letterbox::toFrame(Point input) const { return {(input.x - padX) / scale, (input.y - padY) / scale}; }
+
 Point RotatedRect::toFrame(double u, double v) const {
     const double x = (u - 0.5) * width;
     const double y = (v - 0.5) * height;

@@ -40,6 +40,20 @@ struct RotatedRect {
     nn::AffineTransform cropTransform(int size) const;
 };
 
+/// How the palm detector sees a frame: the whole frame, centred and scaled to fit its
+/// square input, black around it.
+struct Letterbox {
+    double scale = 1;  ///< input pixels per frame pixel
+    double padX = 0;   ///< input pixels left and right of the frame
+    double padY = 0;   ///< input pixels above and below the frame
+
+    /// Maps the pixels of the detector's input to frame pixels.
+    nn::AffineTransform inputTransform() const;
+    /// A point of the detector's input in frame pixels.
+    Point toFrame(Point input) const;
+};
+Letterbox palmLetterbox(int frameWidth, int frameHeight);
+
 /// Palms whose sigmoid score reaches `threshold`, decoded against the detector's
 /// 2016 anchors, in pixels of its 192 × 192 input. `boxes` holds 2016 × 18 values,
 /// `scores` 2016 raw logits.

@@ -73,6 +73,45 @@ void checkShape(const Runner& runner, const std::vector<std::vector<int>>& input
     if (!matches) throw HandPoseDetectorError("the model " + name + " does not have the expected inputs and outputs");
 }
 
+/// One network, loaded and run once (the first run sets up caches and packs weights).
+struct LoadedModel {
+    std::unique_ptr<nn::GraphRunner> single;
+    std::unique_ptr<nn::Int8GraphRunner> eightBit;
+    std::string note;  ///< why 8 bits were asked for and not given
+};
+
+/// The model in 8 bits when asked for and its calibration belongs to it, else in single
+/// precision (which is as accurate, only slower). Throws ModelError when the model
+/// itself is unusable.
+LoadedModel loadModel(const std::filesystem::path& path, const std::string& what, HandModelPrecision precision,
+                      const std::vector<std::vector<int>>& inputs, const std::vector<std::size_t>& outputs) {
+    const std::string name = path.filename().string();
+    nn::Graph graph = nn::loadTfliteModel(path);
+    LoadedModel model;
+    if (precision == HandModelPrecision::int8) {
+        try {
+            const auto rangesPath = nn::activationRangesFile(path);
+            const auto ranges = nn::readActivationRanges(rangesPath);
+            if (ranges.modelSha256 != bundle_signature::sha256OfFile(path).value_or("")) {
+                throw nn::ModelError(rangesPath.filename().string() + " was calibrated on another model");
+            }
+            auto runner = std::make_unique<nn::Int8GraphRunner>(graph, ranges, nn::int8::bestKernels());
+            checkShape(*runner, inputs, outputs, name);
+            runner->run();
+            model.eightBit = std::move(runner);
+            return model;
+        } catch (const std::exception& error) {
+            model.note = "8-bit " + what + " unavailable: " + error.what();
+            DebugLog::log([&] { return "Hand detector: " + model.note + "; running it in single precision"; });
+        }
+    }
+    auto runner = std::make_unique<nn::GraphRunner>(std::move(graph));
+    checkShape(*runner, inputs, outputs, name);
+    runner->run();
+    model.single = std::move(runner);
+    return model;
+}
+
 }  // namespace
 
 struct NeuralHandPoseDetector::HandLandmarks {
@@ -103,11 +142,11 @@ HandModelPrecision defaultHandModelPrecision() {
 }
 
 NeuralHandPoseDetector::NeuralHandPoseDetector(std::filesystem::path modelDirectory, HandModelVariant palmModel,
-                                               HandModelVariant landmarkModel, HandModelPrecision landmarkPrecision)
+                                               HandModelVariant landmarkModel, HandModelPrecision precision)
     : modelDirectory_(std::move(modelDirectory)),
       palmModel_(palmModel),
       landmarkModel_(landmarkModel),
-      requestedPrecision_(landmarkPrecision) {}
+      requestedPrecision_(precision) {}
 
 NeuralHandPoseDetector::~NeuralHandPoseDetector() = default;
 
@@ -117,60 +156,37 @@ void NeuralHandPoseDetector::prepare() {
 }
 
 void NeuralHandPoseDetector::prepareLocked() {
-    if (palmRunner_ && (landmarkRunner_ || landmarkInt8Runner_)) return;
+    if ((palmRunner_ || palmInt8Runner_) && (landmarkRunner_ || landmarkInt8Runner_)) return;
     // A model that failed once fails the same way: do not read the disk again every frame.
     if (loadError_) throw HandPoseDetectorError(*loadError_);
     try {
-        const std::string palmName = handModelFileName("palm_detection", palmModel_);
-        const std::string landmarkName = handModelFileName("hand_landmark", landmarkModel_);
-        auto palm = std::make_unique<nn::GraphRunner>(nn::loadTfliteModel(modelDirectory_ / palmName));
-        checkShape(*palm, {{1, kPalmInputSize, kPalmInputSize, 3}},
-                   {handregion::kPalmAnchorCount * handregion::kPalmValuesPerAnchor, handregion::kPalmAnchorCount},
-                   palmName);
-        // Warm-up: the first run sets up caches and packs weights.
-        palm->run();
-        loadLandmarkModel(modelDirectory_ / landmarkName);
-        palmRunner_ = std::move(palm);
+        auto palm = loadModel(modelDirectory_ / handModelFileName("palm_detection", palmModel_), "palm detector",
+                              requestedPrecision_, {{1, kPalmInputSize, kPalmInputSize, 3}},
+                              {handregion::kPalmAnchorCount * handregion::kPalmValuesPerAnchor,
+                               handregion::kPalmAnchorCount});
+        auto landmark = loadModel(modelDirectory_ / handModelFileName("hand_landmark", landmarkModel_),
+                                  "landmark model", requestedPrecision_,
+                                  {{1, kLandmarkInputSize, kLandmarkInputSize, 3}}, {63, 1, 1, 63});
+        precisionNote_ = palm.note;
+        if (!precisionNote_.empty() && !landmark.note.empty()) precisionNote_ += "; ";
+        precisionNote_ += landmark.note;
+        palmRunner_ = std::move(palm.single);
+        palmInt8Runner_ = std::move(palm.eightBit);
+        landmarkRunner_ = std::move(landmark.single);
+        landmarkInt8Runner_ = std::move(landmark.eightBit);
     } catch (const std::exception& error) {
         // Unreadable, or read but of the wrong shape (the two models swapped): unusable either way.
-        landmarkRunner_.reset();
-        landmarkInt8Runner_.reset();
         loadError_ = std::string("hand models unusable: ") + error.what();
         throw HandPoseDetectorError(*loadError_);
     }
 }
 
-void NeuralHandPoseDetector::loadLandmarkModel(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    const std::vector<std::vector<int>> inputs = {{1, kLandmarkInputSize, kLandmarkInputSize, 3}};
-    const std::vector<std::size_t> outputs = {63, 1, 1, 63};
-    nn::Graph graph = nn::loadTfliteModel(path);
-    precisionNote_.clear();
-    if (requestedPrecision_ == HandModelPrecision::int8) {
-        try {
-            const auto rangesPath = nn::activationRangesFile(path);
-            const auto ranges = nn::readActivationRanges(rangesPath);
-            if (ranges.modelSha256 != bundle_signature::sha256OfFile(path).value_or("")) {
-                throw nn::ModelError(rangesPath.filename().string() + " was calibrated on another model");
-            }
-            auto runner = std::make_unique<nn::Int8GraphRunner>(graph, ranges, nn::int8::bestKernels());
-            checkShape(*runner, inputs, outputs, name);
-            runner->run();
-            landmarkInt8Runner_ = std::move(runner);
-            return;
-        } catch (const std::exception& error) {
-            // The single-precision model is as accurate, only slower.
-            precisionNote_ = std::string("8-bit landmark model unavailable: ") + error.what();
-            DebugLog::log([&] { return "Hand detector: " + precisionNote_ + "; running it in single precision"; });
-        }
-    }
-    auto runner = std::make_unique<nn::GraphRunner>(std::move(graph));
-    checkShape(*runner, inputs, outputs, name);
-    runner->run();
-    landmarkRunner_ = std::move(runner);
-}
-
 std::shared_ptr<HandPoseSequence> NeuralHandPoseDetector::makeSequence() { return std::make_shared<NeuralSequence>(); }
+
+HandModelPrecision NeuralHandPoseDetector::palmPrecision() const {
+    std::lock_guard guard(lock_);
+    return palmInt8Runner_ ? HandModelPrecision::int8 : HandModelPrecision::float32;
+}
 
 HandModelPrecision NeuralHandPoseDetector::landmarkPrecision() const {
     std::lock_guard guard(lock_);
@@ -188,23 +204,25 @@ HandDetectionTimings NeuralHandPoseDetector::lastTimings() const {
 }
 
 std::vector<Palm> NeuralHandPoseDetector::runPalmDetection(const PixelBuffer& frame) {
-    // Letterbox: the whole frame, centred, scaled to fit the square input.
-    const double scale = static_cast<double>(kPalmInputSize) / std::max(frame.width, frame.height);
-    const double padX = (kPalmInputSize - frame.width * scale) / 2;
-    const double padY = (kPalmInputSize - frame.height * scale) / 2;
-    nn::AffineTransform transform;
-    transform.a = transform.d = 1 / scale;
-    transform.tx = -padX / scale;
-    transform.ty = -padY / scale;
-    nn::sampleRgb(frame, transform, kPalmInputSize, kPalmInputSize, nn::BorderMode::zero,
-                  palmRunner_->input(0).data());
-    palmRunner_->run();
-    auto palms = handregion::weightedNonMaximumSuppression(
-        handregion::decodePalms(palmRunner_->output(0), palmRunner_->output(1)));
+    const auto letterbox = handregion::palmLetterbox(frame.width, frame.height);
+    const nn::AffineTransform transform = letterbox.inputTransform();
+    std::vector<Palm> palms;
+    if (palmInt8Runner_) {
+        nn::sampleRgb(frame, transform, kPalmInputSize, kPalmInputSize, nn::BorderMode::zero,
+                      palmInt8Runner_->input().data());
+        palmInt8Runner_->run();
+        palms = handregion::decodePalms(palmInt8Runner_->output(0), palmInt8Runner_->output(1));
+    } else {
+        nn::sampleRgb(frame, transform, kPalmInputSize, kPalmInputSize, nn::BorderMode::zero,
+                      palmRunner_->input(0).data());
+        palmRunner_->run();
+        palms = handregion::decodePalms(palmRunner_->output(0), palmRunner_->output(1));
+    }
+    palms = handregion::weightedNonMaximumSuppression(std::move(palms));
     for (auto& palm : palms) {
-        palm.box = Rect{(palm.box.x - padX) / scale, (palm.box.y - padY) / scale, palm.box.width / scale,
-                        palm.box.height / scale};
-        for (auto& point : palm.keypoints) point = {(point.x - padX) / scale, (point.y - padY) / scale};
+        const Point corner = letterbox.toFrame({palm.box.x, palm.box.y});
+        palm.box = Rect{corner.x, corner.y, palm.box.width / letterbox.scale, palm.box.height / letterbox.scale};
+        for (auto& point : palm.keypoints) point = letterbox.toFrame(point);
     }
     return palms;
 }

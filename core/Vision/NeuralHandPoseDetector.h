@@ -27,10 +27,8 @@ class Int8GraphRunner;
 /// is how a hand looks at arm's length from a laptop camera.
 enum class HandModelVariant { lite, full };
 
-/// The arithmetic of the landmark model, which runs on every frame: single precision,
-/// or 8-bit activations and weights over ranges calibrated on hand photos (the
-/// `<model>.ranges.json` next to the model). The palm detector always runs in single
-/// precision.
+/// The arithmetic of both networks: single precision, or 8-bit activations and weights
+/// over ranges calibrated on photos (the `<model>.ranges.json` next to each model).
 enum class HandModelPrecision { float32, int8 };
 
 /// The file of one stage's model ("palm_detection" or "hand_landmark") in that size.
@@ -64,7 +62,7 @@ public:
     explicit NeuralHandPoseDetector(std::filesystem::path modelDirectory,
                                     HandModelVariant palmModel = HandModelVariant::full,
                                     HandModelVariant landmarkModel = HandModelVariant::lite,
-                                    HandModelPrecision landmarkPrecision = defaultHandModelPrecision());
+                                    HandModelPrecision precision = defaultHandModelPrecision());
     ~NeuralHandPoseDetector() override;
 
     /// Loads the models and runs each once (the first run is several times slower).
@@ -77,9 +75,10 @@ public:
                                         HandPoseSequence& sequence) override;
 
     HandDetectionTimings lastTimings() const;
-    /// The precision the landmark model runs in once prepared: 8 bits fall back to
-    /// single precision when the model's calibration is missing or made for another
-    /// model (`precisionNote()` says why).
+    /// The precision each network runs in once prepared: 8 bits fall back to single
+    /// precision when the model's calibration is missing or made for another model
+    /// (`precisionNote()` says why, for either network).
+    HandModelPrecision palmPrecision() const;
     HandModelPrecision landmarkPrecision() const;
     std::string precisionNote() const;
 
@@ -88,7 +87,6 @@ public:
 private:
     struct HandLandmarks;
     std::optional<HandLandmarks> runLandmarks(const PixelBuffer& frame, const handregion::RotatedRect& region);
-    void loadLandmarkModel(const std::filesystem::path& path);
     std::vector<handregion::Palm> runPalmDetection(const PixelBuffer& frame);
     void prepareLocked();
 
@@ -96,7 +94,9 @@ private:
     HandModelVariant palmModel_;
     HandModelVariant landmarkModel_;
     mutable std::mutex lock_;
+    // Each network runs in one of its two runners, the other stays empty.
     std::unique_ptr<nn::GraphRunner> palmRunner_;
+    std::unique_ptr<nn::Int8GraphRunner> palmInt8Runner_;
     std::unique_ptr<nn::GraphRunner> landmarkRunner_;
     std::unique_ptr<nn::Int8GraphRunner> landmarkInt8Runner_;
     HandModelPrecision requestedPrecision_;

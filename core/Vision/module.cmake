@@ -47,7 +47,7 @@ foreach(model IN LISTS VANTO_MODEL_FILES)
     message(WARNING "Hand model ${source} is missing: run scripts/setup")
   endif()
 endforeach()
-# The landmark models' calibration for running them in 8 bits (made by vanto-calibrate)
+# The models' calibration for running them in 8 bits (made by vanto-calibrate)
 # goes next to them.
 file(GLOB VANTO_MODEL_RANGES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/models/*.ranges.json")
 foreach(source IN LISTS VANTO_MODEL_RANGES)

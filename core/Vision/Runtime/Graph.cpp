@@ -58,6 +58,11 @@ void checkOperationOrder(const Graph& graph) {
     }
 }
 
+int concatenationAxis(const Graph& graph, const Operation& operation) {
+    const auto rank = static_cast<int>(graph.tensors[static_cast<std::size_t>(operation.outputs[0])].shape.size());
+    return operation.axis < 0 ? operation.axis + rank : operation.axis;
+}
+
 void checkOperationShapes(const Graph& graph, const Operation& operation) {
     auto tensor = [&](int index) -> const Tensor& { return graph.tensors[static_cast<std::size_t>(index)]; };
     const std::string what(toString(operation.kind));
@@ -133,9 +138,17 @@ void checkOperationShapes(const Graph& graph, const Operation& operation) {
             break;
         }
         case OperationKind::logistic:
-        case OperationKind::prelu:
             if (input != output) fail("changes the shape");
             break;
+        case OperationKind::prelu: {
+            if (input != output) fail("changes the shape");
+            const Tensor& slope = tensor(operation.inputs[1]);
+            if (input.empty() || slope.isInteger || slope.floats.size() != slope.elementCount() ||
+                slope.elementCount() != static_cast<std::size_t>(input.back())) {
+                fail("needs one constant slope per channel");
+            }
+            break;
+        }
         case OperationKind::resizeBilinear:
             if (input.size() != 4 || output.size() != 4 || input[0] != output[0] || input[3] != output[3]) {
                 fail("needs NHWC images of the same channels");
@@ -153,9 +166,42 @@ void checkOperationShapes(const Graph& graph, const Operation& operation) {
             }
             break;
         }
-        case OperationKind::pad:
+        case OperationKind::pad: {
+            const Tensor& paddings = tensor(operation.inputs[1]);
+            if (!paddings.isInteger || paddings.integers.size() != input.size() * 2 || output.size() != input.size()) {
+                fail("needs constant paddings for every dimension");
+            }
+            for (std::size_t d = 0; d < input.size(); ++d) {
+                const std::int64_t before = paddings.integers[2 * d];
+                const std::int64_t after = paddings.integers[2 * d + 1];
+                if (before < 0 || after < 0 || input[d] + before + after != output[d]) {
+                    fail("paddings do not match the shapes");
+                }
+            }
+            break;
+        }
+        case OperationKind::concatenation: {
+            const auto rank = static_cast<int>(output.size());
+            const int axis = concatenationAxis(graph, operation);
+            if (axis < 0 || axis >= rank) fail("axis out of range");
+            std::int64_t total = 0;
+            for (int index : operation.inputs) {
+                const auto& shape = tensor(index).shape;
+                if (static_cast<int>(shape.size()) != rank || tensor(index).isInteger) fail("of different ranks");
+                for (int d = 0; d < rank; ++d) {
+                    if (d != axis && shape[d] != output[d]) fail("of mismatched shapes");
+                }
+                total += shape[axis];
+            }
+            if (total != output[axis]) fail("output has the wrong size");
+            if (operation.activation != Activation::none) fail("with an activation");
+            break;
+        }
         case OperationKind::reshape:
-        case OperationKind::concatenation: break;  // checked where they are defined
+            if (tensor(operation.inputs[0]).elementCount() != tensor(operation.outputs[0]).elementCount()) {
+                fail("changes the number of elements");
+            }
+            break;
     }
 }
 

@@ -86,6 +86,9 @@ void checkOperationOrder(const Graph& graph);
 /// model is refused (ModelError) rather than read out of bounds while it runs.
 void checkOperationShapes(const Graph& graph, const Operation& operation);
 
+/// The axis a concatenation joins along, counted from the front.
+int concatenationAxis(const Graph& graph, const Operation& operation);
+
 /// The values a fused activation lets through (±infinity where it does not clamp).
 struct ValueLimits {
     float minimum;

@@ -187,10 +187,8 @@ struct GraphRunner::Implementation {
                 break;
             case OperationKind::prelu: {
                 requireRank(in, 4, operation);
-                requireConstant(operation.inputs[1], operation);
                 const Tensor& slope = tensor(operation.inputs[1]);
                 const auto channels = static_cast<std::size_t>(tensor(in).shape[3]);
-                if (slope.floats.size() != channels) throw ModelError("PRELU slope does not match the channels");
                 check(xnn_define_prelu(subgraph, value(in), internalValue({channels}, slope.floats.data()), value(out), 0),
                       what);
                 break;
@@ -198,19 +196,10 @@ struct GraphRunner::Implementation {
             case OperationKind::pad: {
                 const Tensor& paddings = tensor(operation.inputs[1]);
                 const std::size_t rank = tensor(in).shape.size();
-                if (!paddings.isInteger || paddings.integers.size() != rank * 2 || tensor(out).shape.size() != rank) {
-                    throw ModelError("PAD needs constant paddings for every dimension");
-                }
                 std::vector<std::size_t> before(rank), after(rank);
                 for (std::size_t d = 0; d < rank; ++d) {
-                    const int pre = paddings.integers[2 * d];
-                    const int post = paddings.integers[2 * d + 1];
-                    if (pre < 0 || post < 0 ||
-                        static_cast<std::int64_t>(tensor(in).shape[d]) + pre + post != tensor(out).shape[d]) {
-                        throw ModelError("PAD paddings do not match the shapes");
-                    }
-                    before[d] = static_cast<std::size_t>(pre);
-                    after[d] = static_cast<std::size_t>(post);
+                    before[d] = static_cast<std::size_t>(paddings.integers[2 * d]);
+                    after[d] = static_cast<std::size_t>(paddings.integers[2 * d + 1]);
                 }
                 check(xnn_define_static_constant_pad(subgraph, before.data(), after.data(), 0.0f, value(in),
                                                      value(out), 0),
@@ -218,9 +207,6 @@ struct GraphRunner::Implementation {
                 break;
             }
             case OperationKind::reshape: {
-                if (tensor(in).elementCount() != tensor(out).elementCount()) {
-                    throw ModelError("RESHAPE changes the number of elements");
-                }
                 std::vector<std::size_t> dims(tensor(out).shape.begin(), tensor(out).shape.end());
                 check(xnn_define_static_reshape(subgraph, dims.size(), dims.data(), value(in), value(out), 0), what);
                 break;
@@ -244,8 +230,7 @@ struct GraphRunner::Implementation {
 
     void concatenate(const Operation& operation) {
         const auto& outShape = tensor(operation.outputs[0]).shape;
-        const int rank = static_cast<int>(outShape.size());
-        const int axis = operation.axis < 0 ? operation.axis + rank : operation.axis;
+        const int axis = concatenationAxis(graph, operation);
         std::size_t outer = 1;
         for (int d = 0; d < axis; ++d) outer *= static_cast<std::size_t>(outShape[d]);
         auto& target = buffers[static_cast<std::size_t>(operation.outputs[0])];
@@ -259,26 +244,6 @@ struct GraphRunner::Implementation {
             }
             offset += inner;
         }
-    }
-
-    void validateConcatenation(const Operation& operation) const {
-        const auto& outShape = tensor(operation.outputs[0]).shape;
-        const int rank = static_cast<int>(outShape.size());
-        const int axis = operation.axis < 0 ? operation.axis + rank : operation.axis;
-        if (axis < 0 || axis >= rank) throw ModelError("CONCATENATION axis out of range");
-        int total = 0;
-        for (int input : operation.inputs) {
-            const auto& shape = tensor(input).shape;
-            if (static_cast<int>(shape.size()) != rank || tensor(input).isInteger) {
-                throw ModelError("CONCATENATION of different ranks");
-            }
-            for (int d = 0; d < rank; ++d) {
-                if (d != axis && shape[d] != outShape[d]) throw ModelError("CONCATENATION of mismatched shapes");
-            }
-            total += shape[axis];
-        }
-        if (total != outShape[axis]) throw ModelError("CONCATENATION output has the wrong size");
-        if (operation.activation != Activation::none) throw ModelError("CONCATENATION with an activation");
     }
 };
 
@@ -312,7 +277,7 @@ GraphRunner::GraphRunner(Graph graph, KeptValues kept) : implementation_(std::ma
     std::vector<bool> concatenated(count, false);
     for (const auto& operation : self.graph.operations) {
         if (operation.kind != OperationKind::concatenation) continue;
-        self.validateConcatenation(operation);
+        checkOperationShapes(self.graph, operation);
         self.concatenations.push_back(&operation);
         concatenated[static_cast<std::size_t>(operation.outputs[0])] = true;
     }

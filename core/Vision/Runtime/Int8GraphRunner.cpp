@@ -5,6 +5,7 @@
 #include "Vision/Runtime/Int8GraphRunner.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -76,7 +77,20 @@ std::pair<float, float> byteLimits(Activation activation, const Quantization& q)
     return {toByte(limits.minimum), toByte(limits.maximum)};
 }
 
-enum class StepKind { matrix, depthwise, add, maxPool, mean, fullyConnected, logistic, dequantize };
+enum class StepKind {
+    matrix,
+    depthwise,
+    add,
+    prelu,
+    maxPool,
+    pad,
+    resize,
+    mean,
+    fullyConnected,
+    logistic,
+    concatenate,
+    dequantize
+};
 
 /// Where a convolution's windows lie in its input (for convolutions other than 1 × 1,
 /// which are unfolded into one row of bytes per output pixel first).
@@ -118,12 +132,46 @@ struct Step {
     int channels = 0;
     Quantization from;
 
+    // prelu: output = (input − from.zeroPoint) · (firstScale, or slopes[c] below zero) + constant
+    AlignedArray<float> slopes;
+
+    // pad: the input's dimensions, the output's, and where the input starts in it (NHWC, rank 4)
+    std::array<int, 4> inputDimensions{}, outputDimensions{}, before{};
+
+    // resize: for each output row and column the two input rows or columns and the weight of the second
+    std::vector<int> lowY, highY, lowX, highX;
+    std::vector<float> fractionY, fractionX;
+
+    // concatenate: the joined tensors, each taking count / outer values of every outer slice
+    std::vector<int> sources;
+
     // fully connected
     std::vector<float> floatWeights, floatBias;
     ValueLimits floatClamp{};
 
     double milliseconds = 0;  // while timing
 };
+
+#if defined(__SSE2__)
+/// 16 bytes as four vectors of four floats.
+void widenBytes(__m128i bytes, __m128 (&values)[4]) {
+    const __m128i nothing = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, nothing);
+    const __m128i high = _mm_unpackhi_epi8(bytes, nothing);
+    values[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, nothing));
+    values[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, nothing));
+    values[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, nothing));
+    values[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, nothing));
+}
+
+/// Four vectors of four floats clamped to [minimum, maximum] (within [0, 255]) and rounded
+/// to the nearest integer, ties to even, as 16 bytes.
+__m128i narrowToBytes(const __m128 (&values)[4], __m128 minimum, __m128 maximum) {
+    __m128i words[4];
+    for (int k = 0; k < 4; ++k) words[k] = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(values[k], minimum), maximum));
+    return _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+}
+#endif
 
 std::string shapeText(const std::vector<int>& shape) {
     std::string text;
@@ -387,6 +435,112 @@ struct Int8GraphRunner::Implementation {
         steps.push_back(std::move(step));
     }
 
+    void planPrelu(const Operation& operation) {
+        const int in = operation.inputs[0];
+        const int out = operation.outputs[0];
+        requireBytes(operation, in);
+        const Quantization input = plan(root(in)).quantization;
+        Step step = byteStep(StepKind::prelu, in, out);
+        const Quantization output = plan(out).quantization;
+        step.name = "PRELU " + shapeText(tensor(in).shape);
+        step.channels = tensor(in).shape.back();  // one slope per channel (checked with the shapes)
+        step.count = step.channels > 0 ? tensor(in).elementCount() / static_cast<std::size_t>(step.channels) : 0;
+        step.from = input;
+        step.firstScale = input.scale / output.scale;
+        step.constant = output.zeroPoint;
+        const auto& slope = tensor(operation.inputs[1]).floats;
+        step.slopes = AlignedArray<float>(static_cast<std::size_t>(step.channels));
+        for (std::size_t c = 0; c < slope.size(); ++c) step.slopes[c] = slope[c] * step.firstScale;
+        steps.push_back(std::move(step));
+    }
+
+    void planPad(const Operation& operation) {
+        const int in = operation.inputs[0];
+        const int out = operation.outputs[0];
+        requireBytes(operation, in);
+        const auto& inShape = tensor(in).shape;
+        const auto& outShape = tensor(out).shape;
+        if (inShape.size() > 4) refuse(operation, "of more than four dimensions");
+        // Zero is one of the bytes: the output keeps the input's scale and pads with its zero point.
+        const Quantization q = plan(root(in)).quantization;
+        setBytes(out, q);
+        Step step;
+        step.kind = StepKind::pad;
+        step.name = "PAD " + shapeText(inShape) + " -> " + shapeText(outShape);
+        step.input = in;
+        step.output = out;
+        step.padByte = static_cast<std::uint8_t>(q.zeroPoint);
+        step.count = tensor(out).elementCount();
+        const auto& paddings = tensor(operation.inputs[1]).integers;  // checked with the shapes
+        const std::size_t lead = 4 - inShape.size();
+        for (std::size_t d = 0; d < 4; ++d) {
+            step.inputDimensions[d] = d < lead ? 1 : inShape[d - lead];
+            step.outputDimensions[d] = d < lead ? 1 : outShape[d - lead];
+            step.before[d] = d < lead ? 0 : paddings[2 * (d - lead)];
+        }
+        steps.push_back(std::move(step));
+    }
+
+    void planResize(const Operation& operation) {
+        const int in = operation.inputs[0];
+        const int out = operation.outputs[0];
+        requireBytes(operation, in);
+        if (operation.alignCorners && operation.halfPixelCenters) {
+            refuse(operation, "cannot both align corners and centre half pixels");
+        }
+        const auto& inShape = tensor(in).shape;
+        const auto& outShape = tensor(out).shape;
+        if (std::min({inShape[1], inShape[2], outShape[1], outShape[2]}) < 1) refuse(operation, "of an empty image");
+        // A weighted mean of bytes lies within their range: the output keeps the input's scale.
+        setBytes(out, plan(root(in)).quantization);
+        Step step;
+        step.kind = StepKind::resize;
+        step.name = "RESIZE_BILINEAR " + shapeText(inShape) + " -> " + shapeText(outShape);
+        step.input = in;
+        step.output = out;
+        step.rows = inShape[0];
+        step.window.inputHeight = inShape[1];
+        step.window.inputWidth = inShape[2];
+        step.window.channels = inShape[3];
+        step.window.outputHeight = outShape[1];
+        step.window.outputWidth = outShape[2];
+        // TensorFlow's sampling positions, clamped to the image.
+        auto axis = [&](int input, int output, std::vector<int>& low, std::vector<int>& high,
+                        std::vector<float>& fraction) {
+            const float scale = operation.alignCorners && output > 1 ? static_cast<float>(input - 1) / (output - 1)
+                                                                     : static_cast<float>(input) / output;
+            for (int o = 0; o < output; ++o) {
+                const float position = operation.halfPixelCenters ? (o + 0.5f) * scale - 0.5f : o * scale;
+                const float at = std::clamp(position, 0.0f, static_cast<float>(input - 1));
+                const int first = static_cast<int>(at);
+                low.push_back(first);
+                high.push_back(std::min(first + 1, input - 1));
+                fraction.push_back(at - static_cast<float>(first));
+            }
+        };
+        axis(inShape[1], outShape[1], step.lowY, step.highY, step.fractionY);
+        axis(inShape[2], outShape[2], step.lowX, step.highX, step.fractionX);
+        steps.push_back(std::move(step));
+    }
+
+    void planConcatenate(const Operation& operation) {
+        const int out = operation.outputs[0];
+        const auto& outShape = tensor(out).shape;
+        Step step;
+        step.kind = StepKind::concatenate;
+        step.name = "CONCATENATION -> " + shapeText(outShape);
+        step.output = out;
+        step.count = 1;  // the slices before the axis
+        for (int d = 0; d < concatenationAxis(graph, operation); ++d) step.count *= static_cast<std::size_t>(outShape[d]);
+        for (int source : operation.inputs) {
+            if (plan(source).storage == Storage::none) refuse(operation, "needs computed inputs");
+            step.sources.push_back(source);
+        }
+        // The joined values are what the graph hands out: single precision, exactly as each part had them.
+        setFloats(out);
+        steps.push_back(std::move(step));
+    }
+
     void planMaxPool(const Operation& operation) {
         const int in = operation.inputs[0];
         const int out = operation.outputs[0];
@@ -468,6 +622,36 @@ struct Int8GraphRunner::Implementation {
         steps.push_back(std::move(step));
     }
 
+    /// The addition that is a convolution's only reader, when the convolution has no
+    /// activation and the other addend has its shape; else none.
+    const Operation* soleAddition(const Operation& convolution, const std::vector<std::vector<const Operation*>>& readBy,
+                                  int& other) const {
+        const int out = convolution.outputs[0];
+        const auto& next = readBy[static_cast<std::size_t>(out)];
+        if (convolution.activation != Activation::none || next.size() != 1 || next[0]->kind != OperationKind::add ||
+            isGraphOutput(out)) {
+            return nullptr;
+        }
+        other = next[0]->inputs[0] == out ? next[0]->inputs[1] : next[0]->inputs[0];
+        const bool fits = other != out && tensor(other).shape == tensor(next[0]->outputs[0]).shape &&
+                          tensor(out).shape == tensor(other).shape;
+        return fits ? next[0] : nullptr;
+    }
+
+    /// The convolution, with its sole addition folded in when the other addend is bytes.
+    void planConvolutionAndAddition(const Operation& convolution,
+                                    const std::vector<std::vector<const Operation*>>& readBy, std::vector<bool>& folded) {
+        int other = -1;
+        const Operation* addition = soleAddition(convolution, readBy, other);
+        if (addition && plan(other).storage == Storage::bytes) {
+            folded[static_cast<std::size_t>(addition - graph.operations.data())] = true;
+            checkOperationShapes(graph, *addition);
+            planConvolution(convolution, addition, other);
+        } else {
+            planConvolution(convolution, nullptr, -1);
+        }
+    }
+
     void planSteps() {
         if (graph.inputs.size() != 1) throw ModelError("an 8-bit graph needs one input image");
         const int input = graph.inputs[0];
@@ -480,6 +664,7 @@ struct Int8GraphRunner::Implementation {
         checkOperationOrder(graph);
         const auto readBy = readers();
         std::vector<bool> folded(graph.operations.size(), false);
+        std::vector<const Operation*> waiting(graph.operations.size(), nullptr);  // by addition
         for (std::size_t i = 0; i < graph.operations.size(); ++i) {
             if (folded[i]) continue;
             const Operation& operation = graph.operations[i];
@@ -488,42 +673,44 @@ struct Int8GraphRunner::Implementation {
             switch (operation.kind) {
                 case OperationKind::conv2d: {
                     // A convolution whose only reader adds a computed tensor: the sum is
-                    // formed before rounding, in the same pass.
-                    const int out = operation.outputs[0];
-                    const auto& next = readBy[static_cast<std::size_t>(out)];
-                    const Operation* addition = nullptr;
-                    int residual = -1;
-                    if (operation.activation == Activation::none && next.size() == 1 &&
-                        next[0]->kind == OperationKind::add && !isGraphOutput(out)) {
-                        const int other = next[0]->inputs[0] == out ? next[0]->inputs[1] : next[0]->inputs[0];
-                        if (other != out && tensor(other).shape == tensor(next[0]->outputs[0]).shape &&
-                            tensor(out).shape == tensor(other).shape && plan(other).storage == Storage::bytes) {
-                            addition = next[0];
-                            residual = other;
-                            folded[static_cast<std::size_t>(next[0] - graph.operations.data())] = true;
-                            checkOperationShapes(graph, *next[0]);
+                    // formed before rounding, in the same pass. When the other addend is
+                    // computed later (and not by a convolution already waiting there), the
+                    // convolution waits for it at the addition.
+                    int other = -1;
+                    if (const Operation* addition = soleAddition(operation, readBy, other);
+                        addition && plan(other).storage == Storage::none && !tensor(other).isConstant()) {
+                        auto& waiter = waiting[static_cast<std::size_t>(addition - graph.operations.data())];
+                        if (!waiter) {
+                            waiter = &operation;
+                            break;
                         }
                     }
-                    planConvolution(operation, addition, residual);
+                    planConvolutionAndAddition(operation, readBy, folded);
                     break;
                 }
+                case OperationKind::add:
+                    if (const Operation* convolution = waiting[i]) {
+                        planConvolutionAndAddition(*convolution, readBy, folded);
+                        if (folded[i]) break;
+                    }
+                    planAdd(operation);
+                    break;
                 case OperationKind::depthwiseConv2d: planDepthwise(operation); break;
-                case OperationKind::add: planAdd(operation); break;
+                case OperationKind::prelu: planPrelu(operation); break;
                 case OperationKind::maxPool2d: planMaxPool(operation); break;
+                case OperationKind::pad: planPad(operation); break;
+                case OperationKind::resizeBilinear: planResize(operation); break;
+                case OperationKind::concatenation: planConcatenate(operation); break;
                 case OperationKind::mean: planMean(operation); break;
                 case OperationKind::fullyConnected: planFullyConnected(operation); break;
                 case OperationKind::logistic: planLogistic(operation); break;
                 case OperationKind::reshape: {
                     const int in = operation.inputs[0];
-                    if (tensor(in).elementCount() != tensor(operation.outputs[0]).elementCount()) {
-                        refuse(operation, "changes the number of elements");
-                    }
                     plan(operation.outputs[0]) = plan(in);
                     plan(operation.outputs[0]).aliasOf = in;
                     plan(operation.outputs[0]).placed = false;
                     break;
                 }
-                default: refuse(operation, "has no 8-bit form here");
             }
         }
         for (int output : graph.outputs) {
@@ -545,6 +732,7 @@ struct Int8GraphRunner::Implementation {
         for (std::size_t s = 0; s < steps.size(); ++s) {
             use(steps[s].input, s);
             use(steps[s].second, s);
+            for (int source : steps[s].sources) use(source, s);
             use(steps[s].output, s);
         }
         for (int output : graph.outputs) lastUse[static_cast<std::size_t>(root(output))] = kForever;
@@ -673,10 +861,140 @@ struct Int8GraphRunner::Implementation {
         const std::uint8_t* a = bytesOf(step.input);
         const std::uint8_t* b = bytesOf(step.second);
         std::uint8_t* out = bytesOf(step.output);
-        for (std::size_t i = 0; i < step.count; ++i) {
-            const float value = std::fma(static_cast<float>(a[i]), step.firstScale,
-                                         std::fma(static_cast<float>(b[i]), step.secondScale, step.constant));
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128 firstScale = _mm_set1_ps(step.firstScale), secondScale = _mm_set1_ps(step.secondScale);
+        const __m128 constant = _mm_set1_ps(step.constant);
+        const __m128 low = _mm_set1_ps(step.minimum), high = _mm_set1_ps(step.maximum);
+        for (; i + 16 <= step.count; i += 16) {
+            __m128 x[4], y[4];
+            widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), x);
+            widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), y);
+            for (int k = 0; k < 4; ++k) {
+                x[k] = _mm_add_ps(_mm_mul_ps(x[k], firstScale), _mm_add_ps(_mm_mul_ps(y[k], secondScale), constant));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), narrowToBytes(x, low, high));
+        }
+#endif
+        for (; i < step.count; ++i) {
+            const float value = static_cast<float>(a[i]) * step.firstScale +
+                                (static_cast<float>(b[i]) * step.secondScale + step.constant);
             out[i] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(value, step.minimum, step.maximum)));
+        }
+    }
+
+    void runPrelu(const Step& step) {
+        const std::uint8_t* in = bytesOf(step.input);
+        std::uint8_t* out = bytesOf(step.output);
+        const auto channels = static_cast<std::size_t>(step.channels);
+        const float zeroPoint = step.from.zeroPoint;
+        const float* slopes = step.slopes.data();
+        for (std::size_t p = 0; p < step.count; ++p, in += channels, out += channels) {
+            std::size_t c = 0;
+#if defined(__SSE2__)
+            const __m128 zero = _mm_set1_ps(zeroPoint), above = _mm_set1_ps(step.firstScale);
+            const __m128 base = _mm_set1_ps(step.constant), high = _mm_set1_ps(255.0f), low = _mm_setzero_ps();
+            for (; c + 16 <= channels; c += 16) {
+                __m128 x[4];
+                widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)), x);
+                for (int k = 0; k < 4; ++k) {
+                    const __m128 offset = _mm_sub_ps(x[k], zero);
+                    const __m128 below = _mm_cmplt_ps(offset, low);
+                    const __m128 slope =
+                        _mm_or_ps(_mm_and_ps(below, _mm_load_ps(slopes + c + 4 * k)), _mm_andnot_ps(below, above));
+                    x[k] = _mm_add_ps(_mm_mul_ps(offset, slope), base);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), narrowToBytes(x, low, high));
+            }
+#endif
+            for (; c < channels; ++c) {
+                const float x = static_cast<float>(in[c]) - zeroPoint;
+                const float y = x * (x < 0 ? slopes[c] : step.firstScale) + step.constant;
+                out[c] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(y, 0.0f, 255.0f)));
+            }
+        }
+    }
+
+    void runPad(const Step& step) {
+        const std::uint8_t* input = bytesOf(step.input);
+        std::uint8_t* out = bytesOf(step.output);
+        const auto& in = step.inputDimensions;
+        const auto& o = step.outputDimensions;
+        const auto& b = step.before;
+        std::memset(out, step.padByte, step.count);
+        const auto run = static_cast<std::size_t>(in[3]);
+        for (int n = 0; n < in[0]; ++n) {
+            for (int y = 0; y < in[1]; ++y) {
+                for (int x = 0; x < in[2]; ++x, input += run) {
+                    const auto at = ((static_cast<std::size_t>(n + b[0]) * o[1] + static_cast<std::size_t>(y + b[1])) * o[2] +
+                                     static_cast<std::size_t>(x + b[2])) * o[3] + static_cast<std::size_t>(b[3]);
+                    std::memcpy(out + at, input, run);
+                }
+            }
+        }
+    }
+
+    void runResize(const Step& step) {
+        const Window& w = step.window;
+        const auto channels = static_cast<std::size_t>(w.channels);
+        const std::size_t rowBytes = static_cast<std::size_t>(w.inputWidth) * channels;
+        const std::uint8_t* input = bytesOf(step.input);
+        std::uint8_t* out = bytesOf(step.output);
+        for (int image = 0; image < step.rows; ++image, input += static_cast<std::size_t>(w.inputHeight) * rowBytes) {
+            for (int oy = 0; oy < w.outputHeight; ++oy) {
+                const std::uint8_t* top = input + static_cast<std::size_t>(step.lowY[oy]) * rowBytes;
+                const std::uint8_t* bottom = input + static_cast<std::size_t>(step.highY[oy]) * rowBytes;
+                const float fy = step.fractionY[oy];
+                for (int ox = 0; ox < w.outputWidth; ++ox, out += channels) {
+                    const std::size_t left = static_cast<std::size_t>(step.lowX[ox]) * channels;
+                    const std::size_t right = static_cast<std::size_t>(step.highX[ox]) * channels;
+                    const float fx = step.fractionX[ox];
+                    const float w00 = (1 - fy) * (1 - fx), w01 = (1 - fy) * fx, w10 = fy * (1 - fx), w11 = fy * fx;
+                    std::size_t c = 0;
+#if defined(__SSE2__)
+                    const std::uint8_t* corners[4] = {top + left, top + right, bottom + left, bottom + right};
+                    const __m128 weights[4] = {_mm_set1_ps(w00), _mm_set1_ps(w01), _mm_set1_ps(w10), _mm_set1_ps(w11)};
+                    for (; c + 16 <= channels; c += 16) {
+                        __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+                        for (int corner = 0; corner < 4; ++corner) {
+                            __m128 x[4];
+                            widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(corners[corner] + c)), x);
+                            for (int k = 0; k < 4; ++k) sum[k] = _mm_add_ps(sum[k], _mm_mul_ps(weights[corner], x[k]));
+                        }
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                                         narrowToBytes(sum, _mm_setzero_ps(), _mm_set1_ps(255.0f)));
+                    }
+#endif
+                    for (; c < channels; ++c) {
+                        const float value = w00 * top[left + c] + w01 * top[right + c] + w10 * bottom[left + c] +
+                                            w11 * bottom[right + c];
+                        out[c] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(value, 0.0f, 255.0f)));
+                    }
+                }
+            }
+        }
+    }
+
+    void runConcatenate(const Step& step) {
+        float* out = floatsAt(step.output);
+        const std::size_t outer = step.count;
+        if (outer == 0) return;
+        const std::size_t total = tensor(step.output).elementCount() / outer;
+        std::size_t offset = 0;
+        for (int source : step.sources) {
+            const std::size_t inner = tensor(source).elementCount() / outer;
+            const bool bytes = plan(root(source)).storage == Storage::bytes;
+            const Quantization q = plan(root(source)).quantization;
+            for (std::size_t o = 0; o < outer; ++o) {
+                float* to = out + o * total + offset;
+                if (bytes) {
+                    const std::uint8_t* from = bytesOf(source) + o * inner;
+                    for (std::size_t k = 0; k < inner; ++k) to[k] = (static_cast<float>(from[k]) - q.zeroPoint) * q.scale;
+                } else {
+                    std::memcpy(to, floatsAt(source) + o * inner, inner * sizeof(float));
+                }
+            }
+            offset += inner;
         }
     }
 
@@ -785,7 +1103,11 @@ struct Int8GraphRunner::Implementation {
             case StepKind::matrix: runMatrix(step); break;
             case StepKind::depthwise: kernels.depthwise(step.depthwise); break;
             case StepKind::add: runAdd(step); break;
+            case StepKind::prelu: runPrelu(step); break;
             case StepKind::maxPool: runMaxPool(step); break;
+            case StepKind::pad: runPad(step); break;
+            case StepKind::resize: runResize(step); break;
+            case StepKind::concatenate: runConcatenate(step); break;
             case StepKind::mean: runMean(step); break;
             case StepKind::fullyConnected: runFullyConnected(step); break;
             case StepKind::logistic: runLogistic(step); break;

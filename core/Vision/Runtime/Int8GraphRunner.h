@@ -14,9 +14,11 @@ namespace vanto::nn {
 
 /// Runs a convolutional graph with 8-bit activations and weights, single-threaded, on
 /// the calling thread. Each computed tensor is stored as bytes over the range it took
-/// on calibration pictures; weights are quantized per output channel when the graph is
-/// planned. Depthwise convolutions and everything from the spatial mean on (fully
-/// connected layers, the logistic function) are computed in single precision.
+/// on calibration pictures (max pooling, padding and resizing keep their input's);
+/// weights are quantized per output channel when the graph is planned. Depthwise
+/// convolutions, PRELU, resizing and everything from the spatial mean on (fully
+/// connected layers, the logistic function) are computed in single precision from the
+/// bytes; concatenations join their inputs in single precision.
 ///
 /// The input is an image of values in [0, 1], handed in as bytes (value · 255).
 class Int8GraphRunner {

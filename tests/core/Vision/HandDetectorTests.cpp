@@ -14,6 +14,7 @@
 #include "Vision/NeuralHandPoseDetector.h"
 #include "Vision/Runtime/ActivationRanges.h"
 #include "Vision/Runtime/Graph.h"
+#include "Vision/Runtime/GraphRunner.h"
 #include "Vision/Runtime/Int8GraphRunner.h"
 #include "support/TemporaryDirectory.h"
 
@@ -44,7 +45,7 @@ bool haveModelsAndPhotos() {
            std::filesystem::exists(kPhotos / "nocurl.jpg");
 }
 
-/// The photo tests, with the landmark model in each precision; one detector per
+/// The photo tests, with both networks in each precision; one detector per
 /// precision (models loaded once) for the whole test program.
 class HandDetectorTest : public ::testing::TestWithParam<HandModelPrecision> {
 protected:
@@ -61,6 +62,7 @@ protected:
     void SetUp() override {
         if (!haveModelsAndPhotos()) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
         detector_ = detectors_[static_cast<int>(GetParam())];
+        ASSERT_EQ(detector_->palmPrecision(), GetParam()) << detector_->precisionNote();
         ASSERT_EQ(detector_->landmarkPrecision(), GetParam()) << detector_->precisionNote();
     }
 
@@ -309,10 +311,18 @@ TEST(HandModelPrecisionTest, EightBitJointsLieWithinOnePercentOfTheCropOfTheSing
     const std::vector<std::pair<std::string, PixelBuffer>> frames = {
         {"nocurl", photo("nocurl")}, {"halfcurl", photo("halfcurl")}, {"fullcurl", photo("fullcurl")},
         {"turned nocurl", turnedClockwise(photo("nocurl"))}};
+    // The palm detector without its calibration runs in single precision in both, so that
+    // both landmark models see the same crops (the 8-bit palm detector's own test is below).
+    testing::TemporaryDirectory directory;
+    for (const char* name : {"palm_detection_full.tflite", "hand_landmark_lite.tflite", "hand_landmark_lite.ranges.json",
+                             "hand_landmark_full.tflite", "hand_landmark_full.ranges.json"}) {
+        std::filesystem::create_symlink(kModels / name, directory / name);
+    }
     for (HandModelVariant landmark : {HandModelVariant::lite, HandModelVariant::full}) {
-        NeuralHandPoseDetector single(kModels, HandModelVariant::full, landmark, HandModelPrecision::float32);
-        NeuralHandPoseDetector eightBit(kModels, HandModelVariant::full, landmark, HandModelPrecision::int8);
+        NeuralHandPoseDetector single(directory.path(), HandModelVariant::full, landmark, HandModelPrecision::float32);
+        NeuralHandPoseDetector eightBit(directory.path(), HandModelVariant::full, landmark, HandModelPrecision::int8);
         eightBit.prepare();
+        ASSERT_EQ(eightBit.palmPrecision(), HandModelPrecision::float32);
         ASSERT_EQ(eightBit.landmarkPrecision(), HandModelPrecision::int8) << eightBit.precisionNote();
         for (const auto& [name, frame] : frames) {
             SCOPED_TRACE(name + (landmark == HandModelVariant::lite ? ", lite" : ", full"));
@@ -326,32 +336,130 @@ TEST(HandModelPrecisionTest, EightBitJointsLieWithinOnePercentOfTheCropOfTheSing
     }
 }
 
+double intersectionOverUnion(const Rect& a, const Rect& b) {
+    const double width = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double height = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    if (width <= 0 || height <= 0) return 0;
+    return width * height / (a.width * a.height + b.width * b.height - width * height);
+}
+
+/// The palm detector alone in both precisions (8 bits on the fastest kernels here, the
+/// portable ones where the processor has no fast ones).
+class PalmDetectorPair {
+public:
+    explicit PalmDetectorPair(const std::filesystem::path& model)
+        : single_(nn::loadTfliteModel(model)),
+          eightBit_(nn::loadTfliteModel(model), nn::readActivationRanges(nn::activationRangesFile(model)),
+                    nn::int8::bestKernels()) {}
+
+    /// The palms found in the frame, in pixels of the detector's 192 × 192 input.
+    std::vector<handregion::Palm> palms(const PixelBuffer& frame, HandModelPrecision precision) {
+        constexpr int kSize = handregion::kPalmInputSize;
+        const auto transform = handregion::palmLetterbox(frame.width, frame.height).inputTransform();
+        if (precision == HandModelPrecision::int8) {
+            nn::sampleRgb(frame, transform, kSize, kSize, nn::BorderMode::zero, eightBit_.input().data());
+            eightBit_.run();
+            return handregion::weightedNonMaximumSuppression(
+                handregion::decodePalms(eightBit_.output(0), eightBit_.output(1)));
+        }
+        nn::sampleRgb(frame, transform, kSize, kSize, nn::BorderMode::zero, single_.input(0).data());
+        single_.run();
+        return handregion::weightedNonMaximumSuppression(handregion::decodePalms(single_.output(0), single_.output(1)));
+    }
+
+private:
+    nn::GraphRunner single_;
+    nn::Int8GraphRunner eightBit_;
+};
+
+TEST(HandModelPrecisionTest, EightBitPalmDetectorFindsTheSinglePrecisionPalms) {
+    if (!haveModelsAndPhotos()) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
+    const std::vector<std::pair<std::string, PixelBuffer>> hands = {
+        {"nocurl", photo("nocurl")}, {"halfcurl", photo("halfcurl")}, {"fullcurl", photo("fullcurl")},
+        {"turned nocurl", turnedClockwise(photo("nocurl"))}};
+    std::mt19937 generator(7);
+    auto noise = std::make_shared<std::vector<std::uint8_t>>(320 * 240 * 4);
+    for (auto& byte : *noise) byte = static_cast<std::uint8_t>(generator());
+    const auto full = photo("nocurl");
+    const std::vector<std::pair<std::string, PixelBuffer>> noHands = {
+        {"blank", PixelBuffer::filled(640, 480, 200, 210, 220)},
+        {"noise", PixelBuffer{320, 240, 320 * 4, noise}},
+        {"wall", PixelBuffer{full.width, 90, full.bytesPerRow, full.pixels}}};
+    // The bounds of each model: the lite one keeps closer to single precision than the full
+    // one, whose activations have longer tails (measured: IoU at least 0.78 and 0.88, centres
+    // within 11% and 4% of the box's side, scores within 0.07 and 0.03).
+    struct Bounds {
+        HandModelVariant variant;
+        double overlap, centreOffset, score;
+    };
+    for (const auto& bounds : {Bounds{HandModelVariant::full, 0.7, 0.15, 0.15}, Bounds{HandModelVariant::lite, 0.85, 0.06, 0.05}}) {
+        const HandModelVariant variant = bounds.variant;
+        PalmDetectorPair detector(kModels / handModelFileName("palm_detection", variant));
+        for (const auto& [name, frame] : hands) {
+            SCOPED_TRACE(name + (variant == HandModelVariant::lite ? ", lite" : ", full"));
+            const auto expected = detector.palms(frame, HandModelPrecision::float32);
+            const auto actual = detector.palms(frame, HandModelPrecision::int8);
+            ASSERT_EQ(expected.size(), 1u);
+            ASSERT_EQ(actual.size(), 1u);
+            const Rect& a = expected[0].box;
+            const Rect& b = actual[0].box;
+            const double centreOffset = std::hypot(a.midX() - b.midX(), a.midY() - b.midY()) / a.width;
+            EXPECT_GE(intersectionOverUnion(a, b), bounds.overlap);
+            EXPECT_LE(centreOffset, bounds.centreOffset);
+            EXPECT_NEAR(actual[0].score, expected[0].score, bounds.score);
+        }
+        for (const auto& [name, frame] : noHands) {
+            EXPECT_TRUE(detector.palms(frame, HandModelPrecision::int8).empty()) << name;
+        }
+    }
+}
+
 TEST(HandModelPrecisionTest, EightBitsFallBackToSinglePrecisionWithoutTheModelsCalibration) {
     if (!haveModelsAndPhotos()) GTEST_SKIP() << "hand models or photos missing: run scripts/setup";
     testing::TemporaryDirectory directory;
     for (const char* name : {"palm_detection_full.tflite", "hand_landmark_lite.tflite"}) {
         std::filesystem::create_symlink(kModels / name, directory / name);
     }
-    const auto calibration = directory / "hand_landmark_lite.ranges.json";
-    auto expectPrecision = [&](HandModelPrecision expected, const std::string& note) {
+    auto expectPrecisions = [&](HandModelPrecision palm, HandModelPrecision landmark,
+                                const std::vector<std::string>& notes) {
         NeuralHandPoseDetector detector(directory.path(), HandModelVariant::full, HandModelVariant::lite,
                                         HandModelPrecision::int8);
         detector.prepare();
-        EXPECT_EQ(detector.landmarkPrecision(), expected);
-        EXPECT_NE(detector.precisionNote().find(note), std::string::npos) << detector.precisionNote();
+        EXPECT_EQ(detector.palmPrecision(), palm);
+        EXPECT_EQ(detector.landmarkPrecision(), landmark);
+        for (const auto& note : notes) {
+            EXPECT_NE(detector.precisionNote().find(note), std::string::npos) << detector.precisionNote();
+        }
+        if (notes.empty()) {
+            EXPECT_EQ(detector.precisionNote(), "");
+        }
         EXPECT_EQ(detectOnce(detector, photo("nocurl")).size(), 1u);
     };
-    expectPrecision(HandModelPrecision::float32, "hand_landmark_lite.ranges.json");  // missing
+    // Both missing: each network says so.
+    expectPrecisions(HandModelPrecision::float32, HandModelPrecision::float32,
+                     {"palm_detection_full.ranges.json", "hand_landmark_lite.ranges.json"});
 
+    const auto palmCalibration = directory / "palm_detection_full.ranges.json";
+    const auto landmarkCalibration = directory / "hand_landmark_lite.ranges.json";
+    std::filesystem::copy_file(kModels / "palm_detection_full.ranges.json", palmCalibration);
     auto ranges = nn::readActivationRanges(kModels / "hand_landmark_lite.ranges.json");
     const std::string sha = ranges.modelSha256;
     ranges.modelSha256 = std::string(64, '0');
-    nn::writeActivationRanges(calibration, ranges);
-    expectPrecision(HandModelPrecision::float32, "calibrated on another model");
+    nn::writeActivationRanges(landmarkCalibration, ranges);
+    expectPrecisions(HandModelPrecision::int8, HandModelPrecision::float32,
+                     {"8-bit landmark model unavailable", "calibrated on another model"});
 
+    // The lite palm detector's calibration under the full one's name.
+    std::filesystem::copy_file(kModels / "palm_detection_lite.ranges.json", palmCalibration,
+                               std::filesystem::copy_options::overwrite_existing);
     ranges.modelSha256 = sha;
-    nn::writeActivationRanges(calibration, ranges);
-    expectPrecision(HandModelPrecision::int8, "");
+    nn::writeActivationRanges(landmarkCalibration, ranges);
+    expectPrecisions(HandModelPrecision::float32, HandModelPrecision::int8,
+                     {"8-bit palm detector unavailable", "calibrated on another model"});
+
+    std::filesystem::copy_file(kModels / "palm_detection_full.ranges.json", palmCalibration,
+                               std::filesystem::copy_options::overwrite_existing);
+    expectPrecisions(HandModelPrecision::int8, HandModelPrecision::int8, {});
 }
 
 TEST(HandModelErrorTest, MissingModelsGiveAClearErrorEveryFrame) {

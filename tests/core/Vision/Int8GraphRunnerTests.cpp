@@ -76,66 +76,79 @@ std::vector<std::vector<float>> runInt8(const Graph& graph, const ActivationRang
     return outputs;
 }
 
+/// Builds networks with the weights of a trained network's size: the sum over a filter
+/// neither grows nor shrinks. Convolutions and depthwise convolutions use SAME padding.
+struct NetworkBuilder : GraphBuilder {
+    int scaled(int index, int fanIn) {
+        for (auto& w : tensor(index).floats) w *= 1.7f / std::sqrt(static_cast<float>(fanIn));
+        return index;
+    }
+    int conv(int in, int outChannels, int kernel, int stride, Activation activation) {
+        const std::vector<int> shape = tensor(in).shape;
+        const int size = (shape[1] + stride - 1) / stride;
+        const int filter = scaled(constant({outChannels, kernel, kernel, shape[3]}), kernel * kernel * shape[3]);
+        const int bias = constant({outChannels});
+        const int out = value({1, size, size, outChannels});
+        auto& op = add(OperationKind::conv2d, {in, filter, bias}, out);
+        op.samePadding = true;
+        op.strideHeight = op.strideWidth = stride;
+        op.activation = activation;
+        return out;
+    }
+    int depthwise(int in, int kernel, int stride, Activation activation = Activation::relu6) {
+        const std::vector<int> shape = tensor(in).shape;
+        const int size = (shape[1] + stride - 1) / stride;
+        const int filter = scaled(constant({1, kernel, kernel, shape[3]}), kernel * kernel);
+        const int bias = constant({shape[3]});
+        const int out = value({1, size, size, shape[3]});
+        auto& op = add(OperationKind::depthwiseConv2d, {in, filter, bias}, out);
+        op.samePadding = true;
+        op.strideHeight = op.strideWidth = stride;
+        op.activation = activation;
+        return out;
+    }
+    int binary(OperationKind kind, int a, int b) {
+        const int out = value(tensor(a).shape);
+        add(kind, {a, b}, out);
+        return out;
+    }
+    /// PRELU with slopes in [0, 0.5).
+    int prelu(int in) {
+        const int slope = constant({1, 1, tensor(in).shape[3]});
+        for (auto& a : tensor(slope).floats) a = (a + 1) / 4;
+        return binary(OperationKind::prelu, in, slope);
+    }
+};
+
 /// A small network of the landmark model's kind: a strided 3 × 3 convolution on the
 /// image, depthwise convolutions, 1 × 1 convolutions, a skip connection folded into
 /// the convolution before it, a max pool, a separate addition, the spatial mean,
 /// fully connected layers and the logistic function. Channel counts are not
 /// multiples of the kernels' blocks; the widths are not multiples of their groups.
 Graph mobileBlock(std::vector<int>& outputs) {
-    GraphBuilder b;
-    // Weights of a trained network's size: the sum over a filter neither grows nor shrinks.
-    auto scaled = [&](int index, int fanIn) {
-        for (auto& w : b.graph.tensors[static_cast<std::size_t>(index)].floats) w *= 1.7f / std::sqrt(fanIn);
-        return index;
-    };
+    NetworkBuilder b;
     const int image = b.value({1, 18, 18, 3});
-    auto conv = [&](int in, int outChannels, int kernel, int stride, Activation activation) {
-        const std::vector<int> shape = b.graph.tensors[in].shape;
-        const int size = (shape[1] + stride - 1) / stride;
-        const int filter = scaled(b.constant({outChannels, kernel, kernel, shape[3]}), kernel * kernel * shape[3]);
-        const int bias = b.constant({outChannels});
-        const int out = b.value({1, size, size, outChannels});
-        auto& op = b.add(OperationKind::conv2d, {in, filter, bias}, out);
-        op.samePadding = true;
-        op.strideHeight = op.strideWidth = stride;
-        op.activation = activation;
-        return out;
-    };
-    auto depthwise = [&](int in, int kernel, int stride) {
-        const std::vector<int> shape = b.graph.tensors[in].shape;
-        const int size = (shape[1] + stride - 1) / stride;
-        const int filter = scaled(b.constant({1, kernel, kernel, shape[3]}), kernel * kernel);
-        const int bias = b.constant({shape[3]});
-        const int out = b.value({1, size, size, shape[3]});
-        auto& op = b.add(OperationKind::depthwiseConv2d, {in, filter, bias}, out);
-        op.samePadding = true;
-        op.strideHeight = op.strideWidth = stride;
-        op.activation = Activation::relu6;
-        return out;
-    };
-    const int stem = conv(image, 20, 3, 2, Activation::relu6);          // 9 × 9 × 20
-    const int spread = depthwise(stem, 3, 1);
-    const int project = conv(spread, 24, 1, 1, Activation::none);       // 9 × 9 × 24
-    const int skip = conv(stem, 24, 1, 1, Activation::none);
-    const int sum = b.value({1, 9, 9, 24});
-    b.add(OperationKind::add, {skip, project}, sum);                    // folded into `project`
-    const int narrow = depthwise(sum, 5, 2);                            // 5 × 5 × 24
+    const int stem = b.conv(image, 20, 3, 2, Activation::relu6);        // 9 × 9 × 20
+    const int spread = b.depthwise(stem, 3, 1);
+    const int project = b.conv(spread, 24, 1, 1, Activation::none);     // 9 × 9 × 24
+    const int skip = b.conv(stem, 24, 1, 1, Activation::none);
+    const int sum = b.binary(OperationKind::add, skip, project);        // folded into `project`
+    const int narrow = b.depthwise(sum, 5, 2);                          // 5 × 5 × 24
     const int pooled = b.value({1, 4, 4, 24});
     auto& pool = b.add(OperationKind::maxPool2d, {sum}, pooled);
     pool.filterHeight = pool.filterWidth = pool.strideHeight = pool.strideWidth = 2;
-    const int cropped = depthwise(pooled, 3, 1);                        // 4 × 4 × 24
-    const int wide = conv(narrow, 24, 3, 1, Activation::relu6);         // 5 × 5 × 24, unfolded
-    const int merged = b.value({1, 4, 4, 24});
-    const int shrunk = conv(wide, 24, 1, 1, Activation::none);
+    const int cropped = b.depthwise(pooled, 3, 1);                      // 4 × 4 × 24
+    const int wide = b.conv(narrow, 24, 3, 1, Activation::relu6);       // 5 × 5 × 24, unfolded
+    const int shrunk = b.conv(wide, 24, 1, 1, Activation::none);
     const int fewer = b.value({1, 4, 4, 24});
     auto& second = b.add(OperationKind::maxPool2d, {shrunk}, fewer);
     second.filterHeight = second.filterWidth = 2;
     second.samePadding = false;
-    b.add(OperationKind::add, {cropped, fewer}, merged);                // an addition of its own
+    const int merged = b.binary(OperationKind::add, cropped, fewer);    // an addition of its own
     const int axes = b.integers({2}, {1, 2});
     const int mean = b.value({1, 24});
     b.add(OperationKind::mean, {merged, axes}, mean);
-    const int weights = scaled(b.constant({5, 24}), 24);
+    const int weights = b.scaled(b.constant({5, 24}), 24);
     const int bias = b.constant({5});
     const int dense = b.value({1, 5});
     b.add(OperationKind::fullyConnected, {mean, weights, bias}, dense);
@@ -149,6 +162,64 @@ Graph mobileBlock(std::vector<int>& outputs) {
     return b.graph;
 }
 
+/// A small network of the palm detector's kind: PRELU after convolutions and additions,
+/// a max pool widened to more channels by PAD and added to a strided branch, the coarse
+/// features resized (in `resize`'s way) and added to the fine ones, and heads on both
+/// scales reshaped and concatenated along the anchors. Every addition but the one of the
+/// resized features folds into the convolution before it.
+Graph palmBlock(const Operation& resize) {
+    NetworkBuilder b;
+    const int image = b.value({1, 20, 20, 3});
+    const int stem = b.prelu(b.conv(image, 16, 5, 2, Activation::none));                       // 10 × 10 × 16
+    const int block = b.prelu(b.binary(
+        OperationKind::add, stem, b.conv(b.depthwise(stem, 5, 1, Activation::none), 16, 1, 1, Activation::none)));
+    // The strided branch comes first: its last convolution waits for the padded pool to fold
+    // the addition in.
+    const int strided = b.conv(b.depthwise(block, 5, 2, Activation::none), 32, 1, 1, Activation::none);
+    const int pooled = b.value({1, 5, 5, 16});
+    auto& pool = b.add(OperationKind::maxPool2d, {block}, pooled);
+    pool.filterHeight = pool.filterWidth = pool.strideHeight = pool.strideWidth = 2;
+    pool.samePadding = true;
+    const int widened = b.value({1, 5, 5, 32});
+    b.add(OperationKind::pad, {pooled, b.integers({4, 2}, {0, 0, 0, 0, 0, 0, 6, 10})}, widened);
+    const int coarse = b.prelu(b.binary(OperationKind::add, widened, strided));                 // 5 × 5 × 32
+    const int upsampled = b.value({1, 10, 10, 32});
+    Operation& up = b.add(OperationKind::resizeBilinear, {coarse, b.integers({2}, {10, 10})}, upsampled);
+    up.alignCorners = resize.alignCorners;
+    up.halfPixelCenters = resize.halfPixelCenters;
+    const int lateral = b.prelu(b.conv(block, 32, 1, 1, Activation::none));
+    const int fine = b.binary(OperationKind::add, upsampled, lateral);                          // 10 × 10 × 32
+    auto head = [&](int features, int values, std::vector<int> shape) {
+        const int out = b.value(std::move(shape));
+        b.add(OperationKind::reshape, {b.conv(features, values, 1, 1, Activation::none)}, out);
+        return out;
+    };
+    const int boxes = b.value({1, 125, 6});
+    b.add(OperationKind::concatenation, {head(fine, 6, {1, 100, 6}), head(coarse, 6, {1, 25, 6})}, boxes).axis = 1;
+    const int scores = b.value({1, 125, 1});
+    b.add(OperationKind::concatenation, {head(fine, 1, {1, 100, 1}), head(coarse, 1, {1, 25, 1})}, scores).axis = 1;
+    b.graph.inputs = {image};
+    b.graph.outputs = {boxes, scores};
+    return b.graph;
+}
+
+/// Each output of the 8-bit run lies within 5% of the output's largest magnitude of the
+/// single-precision one, and within 1% on average.
+void expectCloseOutputs(const std::vector<std::vector<float>>& actual, const std::vector<std::vector<float>>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t o = 0; o < actual.size(); ++o) {
+        ASSERT_EQ(actual[o].size(), expected[o].size());
+        float largest = 0;
+        for (float v : expected[o]) largest = std::max(largest, std::fabs(v));
+        double sum = 0;
+        for (std::size_t i = 0; i < expected[o].size(); ++i) {
+            EXPECT_NEAR(actual[o][i], expected[o][i], 0.05f * largest) << "output " << o << " at " << i;
+            sum += std::fabs(actual[o][i] - expected[o][i]);
+        }
+        EXPECT_LT(sum / expected[o].size(), 0.01 * largest) << "output " << o;
+    }
+}
+
 TEST(Int8GraphRunnerTest, SmallNetworkGivesTheSinglePrecisionResultsWithinAFewPercent) {
     std::vector<int> outputs;
     const Graph graph = mobileBlock(outputs);
@@ -157,19 +228,34 @@ TEST(Int8GraphRunnerTest, SmallNetworkGivesTheSinglePrecisionResultsWithinAFewPe
         const auto reference = runReference(graph, image);
         for (const auto* kernels : kernelSets()) {
             SCOPED_TRACE(::testing::Message() << "image " << seed << ", kernels " << kernels->name);
-            const auto actual = runInt8(graph, reference.ranges, image, *kernels);
-            ASSERT_EQ(actual.size(), reference.outputs.size());
-            for (std::size_t o = 0; o < actual.size(); ++o) {
-                const auto& expected = reference.outputs[o];
-                ASSERT_EQ(actual[o].size(), expected.size());
-                float largest = 0;
-                for (float v : expected) largest = std::max(largest, std::fabs(v));
-                double sum = 0;
-                for (std::size_t i = 0; i < expected.size(); ++i) {
-                    EXPECT_NEAR(actual[o][i], expected[i], 0.05f * largest) << "output " << o << " at " << i;
-                    sum += std::fabs(actual[o][i] - expected[i]);
-                }
-                EXPECT_LT(sum / expected.size(), 0.01 * largest) << "output " << o;
+            expectCloseOutputs(runInt8(graph, reference.ranges, image, *kernels), reference.outputs);
+        }
+    }
+}
+
+TEST(Int8GraphRunnerTest, PalmDetectorLikeNetworkGivesTheSinglePrecisionResultsWithinAFewPercent) {
+    struct Case {
+        const char* resize;
+        bool alignCorners, halfPixelCenters;
+    };
+    for (const auto& c : {Case{"half-pixel centres", false, true}, Case{"aligned corners", true, false},
+                          Case{"legacy", false, false}}) {
+        Operation resize;
+        resize.alignCorners = c.alignCorners;
+        resize.halfPixelCenters = c.halfPixelCenters;
+        const Graph graph = palmBlock(resize);
+        {
+            Int8GraphRunner runner(graph, runReference(graph, randomBytes(20 * 20 * 3, 9)).ranges);
+            const auto steps = runner.timeSteps(1);
+            EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto& step) { return step.name.starts_with("ADD"); }),
+                      1);
+        }
+        for (unsigned seed : {1u, 2u}) {
+            const auto image = randomBytes(20 * 20 * 3, seed);
+            const auto reference = runReference(graph, image);
+            for (const auto* kernels : kernelSets()) {
+                SCOPED_TRACE(::testing::Message() << c.resize << ", image " << seed << ", kernels " << kernels->name);
+                expectCloseOutputs(runInt8(graph, reference.ranges, image, *kernels), reference.outputs);
             }
         }
     }
@@ -339,11 +425,11 @@ TEST(Int8GraphRunnerTest, GraphsWithoutAnEightBitFormAreRefused) {
         return ranges;
     };
     {
-        GraphBuilder b;  // PRELU has no 8-bit form here
+        GraphBuilder b;  // a constant added to the image: an addition needs two computed byte tensors
         const int in = b.value({1, 4, 4, 3});
-        const int slope = b.constant({3});
+        const int offset = b.constant({1, 4, 4, 3});
         const int out = b.value({1, 4, 4, 3});
-        b.add(OperationKind::prelu, {in, slope}, out);
+        b.add(OperationKind::add, {in, offset}, out);
         b.graph.inputs = {in};
         b.graph.outputs = {out};
         EXPECT_THROW(Int8GraphRunner(b.graph, calibrated(b.graph)), ModelError);
