@@ -212,20 +212,28 @@ void DashboardLiveCameraCard::refresh() {
     const bool showsPicture = enabled && appState_->isCameraAuthorized();
     feed_->setVisible(showsPicture);
     standbyPanel_->setVisible(!showsPicture);
+    refreshHandStatus();
     refreshPicture();
+}
+
+void DashboardLiveCameraCard::refreshHandStatus() {
+    const bool handPresent = appState_ && appState_->primaryHand().has_value();
+    handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
+    setTextColor(handStatus_, handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText));
 }
 
 void DashboardLiveCameraCard::refreshPicture() {
     // Runs for every published frame: the picture catches up with it, and the hand status and
-    // overlay follow the new hand. Nothing here changes the card's layout.
+    // overlay follow the new hand. Nothing here changes the card's layout. A card not on screen
+    // (window closed or minimized, another page shown) does nothing: it catches up when shown.
+    if (!onScreen_) return;
     const bool handPresent = appState_ && appState_->primaryHand().has_value();
     // While frames with a hand arrive, they set the pace: picture and skeleton are drawn together
     // once per frame. Without them the picture refreshes by itself.
     feed_->setAutoRefresh(!handPresent);
     if (handPresent) handFrameWatch_->start();
     if (feed_->isVisible() && feed_->refreshFrame()) feed_->update();
-    handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
-    setTextColor(handStatus_, handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText));
+    refreshHandStatus();
     overlay_->update();
 }
 
@@ -237,10 +245,23 @@ void DashboardLiveCameraCard::startFromStandby() {
     else appState_->toggleTracking();
 }
 
+void DashboardLiveCameraCard::showEvent(QShowEvent* event) {
+    CardSurface::showEvent(event);
+    onScreen_ = true;
+    refreshPicture();
+}
+
+void DashboardLiveCameraCard::hideEvent(QHideEvent* event) {
+    // Also sent when the window is minimized.
+    onScreen_ = false;
+    handFrameWatch_->stop();
+    CardSurface::hideEvent(event);
+}
+
 double DashboardLiveCameraCard::frameAspect() const {
-    const QImage& picture = feed_->picture();
-    if (picture.isNull() || picture.height() == 0) return kDefaultFrameAspect;
-    return static_cast<double>(picture.width()) / picture.height();
+    const QSize frame = feed_->frameSize();
+    if (frame.isEmpty()) return kDefaultFrameAspect;
+    return static_cast<double>(frame.width()) / frame.height();
 }
 
 QRectF DashboardLiveCameraCard::stackRect() const { return static_cast<FeedArea*>(feedArea_)->stackRect(); }
