@@ -87,6 +87,7 @@ private:
     void refresh();
     void refreshPicture();
     void refreshHandStatus();
+    void updateOverlayOnPicture();
     void startFromStandby();
     void paintOverlay(QPainter& painter) const;
     bool isTrackingEnabled() const;
