@@ -1,5 +1,6 @@
 // Capture devices of the machine, through libv4l2 (which adds software-converted
-// formats, MJPEG decoding included, to what the driver offers).
+// formats to what the driver offers; an MJPEG camera's own frames are taken as they come
+// and decoded by the frame conversion, which is cheaper than libv4l2's route through RGB).
 #include <fcntl.h>
 #include <libv4l2.h>
 #include <linux/videodev2.h>

@@ -1,6 +1,7 @@
 #include "Features/CameraPreview/CameraVideoFeedView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,57 @@
 #include "Camera/CameraManager.h"
 
 namespace vanto {
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+constexpr std::uint32_t kEvenBytes = 0x00FF00FFu;
+/// The widest block of frame pixels averaged into one picture pixel: 16 × 16 sums of a byte
+/// still fit the 16-bit lanes the sums are kept in.
+constexpr int kLargestBlock = 16;
+
+/// The mean of a `block` × `block` square of 32-bit pixels whose top-left pixel is `first`
+/// (rows `stride` pixels apart), made opaque. Two colour bytes are summed per 32-bit lane.
+template <int Block>
+inline std::uint32_t blockMean(const std::uint32_t* first, std::size_t stride, int block) {
+    const int side = Block > 0 ? Block : block;
+    if (side == 1) return *first | kOpaque;
+    std::uint32_t redBlue = 0, green = 0;
+    for (int y = 0; y < side; ++y, first += stride) {
+        for (int x = 0; x < side; ++x) {
+            redBlue += first[x] & kEvenBytes;
+            green += (first[x] >> 8) & 0xFFu;
+        }
+    }
+    const std::uint32_t count = static_cast<std::uint32_t>(side * side);
+    const std::uint32_t half = count / 2;
+    const std::uint32_t blue = ((redBlue & 0xFFFFu) + half) / count;
+    const std::uint32_t red = ((redBlue >> 16) + half) / count;
+    return kOpaque | (red << 16) | (((green + half) / count) << 8) | blue;
+}
+
+template <int Block>
+void sampleRows(const PixelBuffer& buffer, QImage& image, const std::vector<int>& columns,
+                const std::vector<int>& rows, int block) {
+    const std::size_t stride = buffer.bytesPerRow / 4;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(buffer.row(rows[y]));
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) out[x] = blockMean<Block>(source + columns[x], stride, block);
+    }
+}
+
+/// A premultiplied pixel times `coverage` / 255, as Qt blends.
+inline std::uint32_t scaled(std::uint32_t pixel, std::uint32_t coverage) {
+    std::uint32_t even = (pixel & kEvenBytes) * coverage;
+    even = ((even + ((even >> 8) & kEvenBytes) + 0x00800080u) >> 8) & kEvenBytes;
+    std::uint32_t odd = ((pixel >> 8) & kEvenBytes) * coverage;
+    odd = (odd + ((odd >> 8) & kEvenBytes) + 0x00800080u) & ~kEvenBytes;
+    return even | odd;
+}
+
+}  // namespace
 
 CameraVideoFeedView::CameraVideoFeedView(QWidget* parent)
     : CameraVideoFeedView([] { return CameraManager::shared().latestPreviewFrame(); }, parent) {}
@@ -21,12 +73,33 @@ CameraVideoFeedView::CameraVideoFeedView(FrameSource source, QWidget* parent)
     });
 }
 
-QImage CameraVideoFeedView::mirroredImage(const PixelBuffer& buffer) {
-    if (!buffer.isValid()) return {};
-    // BGRA bytes are Qt's 32-bit ARGB on a little-endian machine; the view keeps the frame's pixels.
-    const QImage frame(buffer.pixels->data(), buffer.width, buffer.height, static_cast<qsizetype>(buffer.bytesPerRow),
-                       QImage::Format_ARGB32);
-    return frame.mirrored(true, false);
+QImage CameraVideoFeedView::scaledMirroredImage(const PixelBuffer& buffer, QSize target) {
+    if (!buffer.isValid() || target.isEmpty() || buffer.bytesPerRow % 4 != 0) return {};
+    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    const QRectF shown = aspectFillRect(QSizeF(buffer.width, buffer.height), QSizeF(target));
+    // Frame pixels per picture pixel, the same across and down.
+    const double step = buffer.width / shown.width();
+    const int block = std::clamp(static_cast<int>(std::lround(step)), 1,
+                                 std::min({kLargestBlock, buffer.width, buffer.height}));
+    // The block under each picture pixel's centre: mirrored across, so column 0 of the picture
+    // reads the right end of the frame.
+    std::vector<int> columns(static_cast<std::size_t>(target.width()));
+    for (int x = 0; x < target.width(); ++x) {
+        const double centre = buffer.width - (x + 0.5 - shown.x()) * step;
+        columns[x] = std::clamp(static_cast<int>(std::floor(centre - block / 2.0)), 0, buffer.width - block);
+    }
+    std::vector<int> rows(static_cast<std::size_t>(target.height()));
+    for (int y = 0; y < target.height(); ++y) {
+        const double centre = (y + 0.5 - shown.y()) * step;
+        rows[y] = std::clamp(static_cast<int>(std::floor(centre - block / 2.0)), 0, buffer.height - block);
+    }
+    switch (block) {
+        case 1: sampleRows<1>(buffer, image, columns, rows, block); break;
+        case 2: sampleRows<2>(buffer, image, columns, rows, block); break;
+        default: sampleRows<0>(buffer, image, columns, rows, block); break;
+    }
+    return image;
 }
 
 QRectF CameraVideoFeedView::aspectFillRect(QSizeF image, QSizeF view) {
@@ -38,12 +111,12 @@ QRectF CameraVideoFeedView::aspectFillRect(QSizeF image, QSizeF view) {
 }
 
 bool CameraVideoFeedView::refreshFrame() {
-    const std::optional<PreviewFrame> frame = source_ ? source_() : std::nullopt;
-    if (!frame || (shownSequence_ && *shownSequence_ == frame->sequence)) return false;
-    QImage image = mirroredImage(frame->buffer);
-    if (image.isNull()) return false;
+    std::optional<PreviewFrame> frame = source_ ? source_() : std::nullopt;
+    if (!frame || !frame->buffer.isValid() || (shownSequence_ && *shownSequence_ == frame->sequence)) return false;
+    // Only the buffer is kept (its pixels are shared): the picture is made when it is painted.
     shownSequence_ = frame->sequence;
-    picture_ = std::move(image);
+    frame_ = std::move(frame->buffer);
+    pictureCurrent_ = false;
     return true;
 }
 
@@ -57,30 +130,71 @@ void CameraVideoFeedView::setAutoRefresh(bool enabled) {
 void CameraVideoFeedView::setCornerRadius(double radius) {
     cornerRadius_ = radius > 0 ? radius : 0;
     setAttribute(Qt::WA_OpaquePaintEvent, cornerRadius_ == 0);
+    pictureCurrent_ = false;
     update();
+}
+
+void CameraVideoFeedView::preparePicture(QSize pixels, double ratio) {
+    if (pictureCurrent_ && picture_.size() == pixels && picture_.devicePixelRatio() == ratio) return;
+    picture_ = scaledMirroredImage(frame_, pixels);
+    picture_.setDevicePixelRatio(ratio);
+    if (cornerRadius_ > 0) cutCorners(ratio);
+    pictureCurrent_ = true;
+}
+
+void CameraVideoFeedView::cutCorners(double ratio) {
+    if (picture_.isNull()) return;
+    const double radius = cornerRadius_ * ratio;
+    if (cornerCoverageSize_ != picture_.size() || cornerCoverageRadius_ != radius) {
+        // The rounded shape drawn once at this size; only its partly covered pixels are kept.
+        QImage shape(picture_.size(), QImage::Format_Alpha8);
+        shape.fill(0);
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(picture_.size())), radius, radius);
+        painter.fillPath(path, Qt::black);
+        painter.end();
+        cornerCoverage_.clear();
+        const int corner = std::min({static_cast<int>(std::ceil(radius)) + 1, shape.width(), shape.height()});
+        const int width = shape.width(), height = shape.height();
+        for (int y = 0; y < height; ++y) {
+            if (y >= corner && y < height - corner) continue;
+            const uchar* line = shape.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                if (x >= corner && x < width - corner) x = width - corner;
+                if (line[x] != 255) cornerCoverage_.emplace_back(y * width + x, line[x]);
+            }
+        }
+        cornerCoverageSize_ = picture_.size();
+        cornerCoverageRadius_ = radius;
+    }
+    auto* pixels = reinterpret_cast<std::uint32_t*>(picture_.bits());
+    for (const auto& [index, coverage] : cornerCoverage_) pixels[index] = scaled(pixels[index], coverage);
 }
 
 void CameraVideoFeedView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target = picture_.isNull() ? QRectF() : aspectFillRect(picture_.size(), size());
-    if (cornerRadius_ == 0) {
-        painter.fillRect(rect(), Qt::black);
-        if (picture_.isNull()) return;
-        painter.setClipRect(rect());
-        painter.drawImage(target, picture_);
+    if (!frame_.isValid()) {
+        // No frame yet: a black backdrop in the view's shape.
+        if (cornerRadius_ == 0) {
+            painter.fillRect(rect(), Qt::black);
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+        painter.fillPath(shape, Qt::black);
         return;
     }
-    // Rounded corners: the picture fills a rounded shape as its brush, so the edge is smooth.
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
-    painter.fillPath(shape, Qt::black);
-    if (picture_.isNull()) return;
-    QBrush brush(picture_);
-    brush.setTransform(QTransform::fromTranslate(target.x(), target.y())
-                           .scale(target.width() / picture_.width(), target.height() / picture_.height()));
-    painter.fillPath(shape, brush);
+    // The picture is made at the size of the device painted on (a screen's scale, or a picture
+    // this view is rendered into), so it is drawn pixel for pixel.
+    const QTransform toDevice = painter.deviceTransform();
+    const double ratio = toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m11() == toDevice.m22()
+                             ? toDevice.m11()
+                             : painter.device()->devicePixelRatioF();
+    preparePicture(QSize(qRound(width() * ratio), qRound(height() * ratio)), ratio);
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 void CameraVideoFeedView::showEvent(QShowEvent* event) {
@@ -90,6 +204,7 @@ void CameraVideoFeedView::showEvent(QShowEvent* event) {
 }
 
 void CameraVideoFeedView::hideEvent(QHideEvent* event) {
+    // Also sent when the window is minimized.
     timer_.stop();
     QWidget::hideEvent(event);
 }

@@ -1,11 +1,13 @@
 #include "Features/Dashboard/DashboardLiveCameraCard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,9 +38,11 @@ constexpr double kPillFillOpacity = 0.65;
 constexpr int kStandbySymbolPixels = 26;
 constexpr int kStandbySpacingPixels = 10;
 
-/// Fills the widget with `color`, its corners rounded like the feed area's.
-void fillRounded(QWidget& widget, const QColor& color) {
+/// Fills the widget with `color`, its corners rounded like the feed area's; only within `clip`
+/// when one is given.
+void fillRounded(QWidget& widget, const QColor& color, const QRegion& clip = {}) {
     QPainter painter(&widget);
+    if (!clip.isEmpty()) painter.setClipRegion(clip);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(widget.rect()), DashboardLiveCameraCard::kFeedCornerRadiusPixels,
@@ -58,6 +62,8 @@ public:
 
     /// Called after every change of size, to place the layers.
     void setOnResize(std::function<void()> onResize) { onResize_ = std::move(onResize); }
+    /// Where an opaque picture lies over the backdrop just now (the backdrop is not painted there).
+    void setPictureCover(std::function<QRegion()> cover) { cover_ = std::move(cover); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
@@ -77,7 +83,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { fillRounded(*this, Color::withOpacity(Qt::black, kBackdropOpacity)); }
+    void paintEvent(QPaintEvent* event) override {
+        // Each frame repaints the picture's place: the backdrop under it is hidden.
+        const QRegion exposed = cover_ ? event->region().subtracted(cover_()) : event->region();
+        if (!exposed.isEmpty()) fillRounded(*this, Color::withOpacity(Qt::black, kBackdropOpacity), exposed);
+    }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (onResize_) onResize_();
@@ -85,6 +95,7 @@ protected:
 
 private:
     std::function<void()> onResize_;
+    std::function<QRegion()> cover_;
 };
 
 /// Layers that all fill the widget: each child takes its whole rectangle.
@@ -185,13 +196,20 @@ DashboardLiveCameraCard::DashboardLiveCameraCard(AppLifecycleManager& appState,
         stack->setGeometry(area->stackRect().toAlignedRect());
         overlay_->setGeometry(area->rect());
     });
+    area->setPictureCover([this, stack]() -> QRegion {
+        if (!feed_->isVisible() || !feed_->frameSize().isValid()) return {};
+        // The picture is opaque but for its rounded corners.
+        const QRect place = stack->geometry();
+        const int corner = static_cast<int>(std::ceil(kFeedCornerRadiusPixels)) + 1;
+        return QRegion(place.adjusted(corner, 0, -corner, 0)) + QRegion(place.adjusted(0, corner, 0, -corner));
+    });
     column->addWidget(feedArea_);
 
     connect(&appState, &AppLifecycleManager::settingsChanged, this, &DashboardLiveCameraCard::refresh);
     connect(&appState, &AppLifecycleManager::isCameraAuthorizedChanged, this, &DashboardLiveCameraCard::refresh);
     connect(&appState, &AppLifecycleManager::primaryHandChanged, this, &DashboardLiveCameraCard::refreshPicture);
     connect(&appState, &AppLifecycleManager::activeGestureChanged, this, &DashboardLiveCameraCard::refreshPicture);
-    connect(&appState, &AppLifecycleManager::currentInferenceMsChanged, this, [this] { overlay_->update(); });
+    connect(&appState, &AppLifecycleManager::currentInferenceMsChanged, this, [this] { updateOverlayOnPicture(); });
     handFrameWatch_ = new QTimer(this);
     handFrameWatch_->setSingleShot(true);
     handFrameWatch_->setInterval(kHandFrameTimeoutMs);
@@ -212,21 +230,34 @@ void DashboardLiveCameraCard::refresh() {
     const bool showsPicture = enabled && appState_->isCameraAuthorized();
     feed_->setVisible(showsPicture);
     standbyPanel_->setVisible(!showsPicture);
+    refreshHandStatus();
     refreshPicture();
+}
+
+void DashboardLiveCameraCard::refreshHandStatus() {
+    const bool handPresent = appState_ && appState_->primaryHand().has_value();
+    handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
+    setTextColor(handStatus_, handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText));
 }
 
 void DashboardLiveCameraCard::refreshPicture() {
     // Runs for every published frame: the picture catches up with it, and the hand status and
-    // overlay follow the new hand. Nothing here changes the card's layout.
+    // overlay follow the new hand. Nothing here changes the card's layout. A card not on screen
+    // (window closed or minimized, another page shown) does nothing: it catches up when shown.
+    if (!onScreen_) return;
     const bool handPresent = appState_ && appState_->primaryHand().has_value();
     // While frames with a hand arrive, they set the pace: picture and skeleton are drawn together
     // once per frame. Without them the picture refreshes by itself.
     feed_->setAutoRefresh(!handPresent);
     if (handPresent) handFrameWatch_->start();
     if (feed_->isVisible() && feed_->refreshFrame()) feed_->update();
-    handStatus_->setText(handPresent ? "Hand Locked" : "Searching for Hand...");
-    setTextColor(handStatus_, handPresent ? Color::systemGreen() : Color::hex(palette::secondaryText));
-    overlay_->update();
+    refreshHandStatus();
+    updateOverlayOnPicture();
+}
+
+void DashboardLiveCameraCard::updateOverlayOnPicture() {
+    // What a frame changes (skeleton, pills) lies on the picture.
+    overlay_->update(stackRect().toAlignedRect());
 }
 
 void DashboardLiveCameraCard::startFromStandby() {
@@ -237,10 +268,23 @@ void DashboardLiveCameraCard::startFromStandby() {
     else appState_->toggleTracking();
 }
 
+void DashboardLiveCameraCard::showEvent(QShowEvent* event) {
+    CardSurface::showEvent(event);
+    onScreen_ = true;
+    refreshPicture();
+}
+
+void DashboardLiveCameraCard::hideEvent(QHideEvent* event) {
+    // Also sent when the window is minimized.
+    onScreen_ = false;
+    handFrameWatch_->stop();
+    CardSurface::hideEvent(event);
+}
+
 double DashboardLiveCameraCard::frameAspect() const {
-    const QImage& picture = feed_->picture();
-    if (picture.isNull() || picture.height() == 0) return kDefaultFrameAspect;
-    return static_cast<double>(picture.width()) / picture.height();
+    const QSize frame = feed_->frameSize();
+    if (frame.isEmpty()) return kDefaultFrameAspect;
+    return static_cast<double>(frame.width()) / frame.height();
 }
 
 QRectF DashboardLiveCameraCard::stackRect() const { return static_cast<FeedArea*>(feedArea_)->stackRect(); }
@@ -308,12 +352,11 @@ void DashboardLiveCameraCard::paintOverlay(QPainter& painter) const {
     if (!appState_) return;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(feedArea_->rect());
-    QPainterPath frame;
-    frame.addRoundedRect(area, kFeedCornerRadiusPixels, kFeedCornerRadiusPixels);
+    const QRectF stack = stackRect();
 
     painter.save();
-    painter.setClipPath(frame);
-    const QRectF stack = stackRect();
+    // Skeleton and pills stay on the picture, which rounds its own corners.
+    painter.setClipRect(stack.intersected(area));
     painter.translate(stack.topLeft());
     if (showsSkeleton()) {
         const HandSkeleton& hand = *appState_->primaryHand();

@@ -27,7 +27,8 @@ class PlainButton;
 /// mirrored picture with the tracked hand drawn over it as a skeleton, a reticle on the index
 /// fingertip in the pointer's theme colour, and two telemetry pills (inference latency,
 /// recognised pose). While tracking is off or camera access is missing, a standby panel with a
-/// start button takes the picture's place. It redraws on every frame the state object publishes.
+/// start button takes the picture's place. It redraws on every frame the state object publishes
+/// while it is on screen.
 class DashboardLiveCameraCard : public CardSurface {
     Q_OBJECT
 public:
@@ -78,9 +79,15 @@ public:
     QWidget* standbyPanel() const { return standbyPanel_; }
     PlainButton* standbyButton() const { return standbyButton_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
     void refreshPicture();
+    void refreshHandStatus();
+    void updateOverlayOnPicture();
     void startFromStandby();
     void paintOverlay(QPainter& painter) const;
     bool isTrackingEnabled() const;
@@ -95,6 +102,8 @@ private:
     QWidget* overlay_ = nullptr;
     /// Runs out when hand frames stop coming; the picture then refreshes by itself again.
     QTimer* handFrameWatch_ = nullptr;
+    /// Between a show and a hide event (minimizing the window sends a hide event too).
+    bool onScreen_ = false;
 };
 
 }  // namespace vanto

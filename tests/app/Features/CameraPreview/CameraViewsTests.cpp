@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Features/CameraPreview/CameraPreviewView.h"
 #include "Features/CameraPreview/CameraVideoFeedView.h"
@@ -87,13 +90,14 @@ TEST(CameraVideoFeedViewTests, ShowsTheNewestFrameMirroredAndAspectFilled) {
     latest = PreviewFrame{frame, 1};
     EXPECT_TRUE(view.refreshFrame());
     EXPECT_FALSE(view.refreshFrame());  // the same frame is not taken twice
-    EXPECT_EQ(view.picture().pixelColor(0, 0), QColor(Qt::blue));
-    EXPECT_EQ(view.picture().pixelColor(3, 0), QColor(Qt::red));
+    EXPECT_EQ(view.frameSize(), QSize(4, 2));
+    EXPECT_TRUE(view.picture().isNull());  // made when painted
 
     view.resize(200, 200);
     const QImage drawn = testing::renderWidget(view, "camera/feed-mirrored");
     EXPECT_EQ(drawn.pixelColor(20, 200).blue(), 255);   // the user's right is on the right of the picture
     EXPECT_EQ(drawn.pixelColor(380, 200).red(), 255);
+    EXPECT_EQ(view.picture().size(), QSize(400, 400));  // the device's pixels, drawn one for one
     EXPECT_EQ(CameraVideoFeedView::aspectFillRect({640, 480}, {300, 300}), QRectF(-50, 0, 400, 300));
     EXPECT_EQ(CameraVideoFeedView::aspectFillRect({1280, 720}, {400, 300}), QRectF(-66.66666666666666, 0, 533.3333333333334, 300));
 }
@@ -109,6 +113,92 @@ TEST(CameraVideoFeedViewTests, RoundedCornersShowWhatLiesBeneath) {
     EXPECT_EQ(drawn.pixelColor(1, 1), QColor(Qt::white));  // outside the corner's curve
     EXPECT_EQ(drawn.pixelColor(160, 90), QColor(Qt::red));
     EXPECT_EQ(drawn.pixelColor(1, 90), QColor(Qt::red));   // the edge between the corners is the picture's
+}
+
+/// A BGRA frame of `size` made from an image.
+PixelBuffer pixelBufferOf(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(argb.constBits(), argb.constBits() + argb.sizeInBytes());
+    return PixelBuffer{argb.width(), argb.height(), static_cast<std::size_t>(argb.bytesPerLine()), std::move(pixels)};
+}
+
+/// How the view drew a frame before it sampled frames itself: a full-size mirrored copy, smoothly
+/// scaled through a rounded shape.
+QImage referencePicture(const QImage& frame, QSize view, double radius, double ratio) {
+    QImage image(view * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QImage mirrored = frame.mirrored(true, false);
+    const QRectF target = CameraVideoFeedView::aspectFillRect(mirrored.size(), QSizeF(view));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(view)), radius, radius);
+    QBrush brush(mirrored);
+    brush.setTransform(QTransform::fromTranslate(target.x(), target.y())
+                           .scale(target.width() / mirrored.width(), target.height() / mirrored.height()));
+    painter.fillPath(shape, brush);
+    return image;
+}
+
+// The sampled picture looks like the smoothly scaled one: a photo whose top-left corner is marked
+// red, in frames of several shapes, shrunk and enlarged. The mark lands top right (mirrored), the
+// picture fills the view (cut equally on both sides) and the rounded corners show the background.
+TEST(CameraVideoFeedViewTests, SampledPictureMatchesTheSmoothlyScaledFrame) {
+    testing::widgetApplication();
+    QImage photo(QString::fromStdString((std::filesystem::path(VANTO_CACHE_DIR) / "photos" / "nocurl.jpg").string()));
+    ASSERT_FALSE(photo.isNull());
+    struct Case {
+        QSize frame, view;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {480, 270}, "wide-frame-wide-view"},
+        {{1280, 720}, {300, 300}, "wide-frame-square-view"},
+        {{640, 480}, {480, 270}, "4x3-frame-wide-view"},
+        {{480, 640}, {480, 270}, "3x4-frame-wide-view"},
+        {{320, 180}, {640, 360}, "small-frame-enlarged"},
+    };
+    constexpr double kRadius = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage frame = photo.scaled(c.frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32);
+        const int mark = c.frame.height() / 5;
+        QPainter(&frame).fillRect(0, 0, mark, mark, Qt::red);
+        std::optional<PreviewFrame> latest = PreviewFrame{pixelBufferOf(frame), 1};
+        CameraVideoFeedView view([&] { return latest; }, nullptr);
+        view.setCornerRadius(kRadius);
+        view.resize(c.view);
+        ASSERT_TRUE(view.refreshFrame());
+        const QImage drawn = testing::renderWidget(view, std::string("camera/feed-sampled-") + c.name);
+        const QImage reference = referencePicture(frame, c.view, kRadius, 2);
+        testing::saveScreenshot(reference, std::string("camera/feed-smooth-") + c.name);
+        ASSERT_EQ(drawn.size(), reference.size());
+
+        long difference = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor a = drawn.pixelColor(x, y), b = reference.pixelColor(x, y);
+                difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            }
+        }
+        EXPECT_LT(static_cast<double>(difference) / (drawn.width() * drawn.height() * 3), 4.0);
+
+        // The mark, where the frame's top-left corner is shown: on the right, at the top.
+        const QRectF shown = CameraVideoFeedView::aspectFillRect(QSizeF(c.frame), QSizeF(c.view));
+        const double scale = shown.width() / c.frame.width();
+        const QPointF markCentre(shown.right() - mark * scale / 2, shown.top() + mark * scale / 2);
+        if (QRectF(QPointF(0, 0), QSizeF(c.view)).adjusted(kRadius, kRadius, -kRadius, -kRadius).contains(markCentre)) {
+            EXPECT_EQ(testing::pixelAt(drawn, markCentre), QColor(Qt::red));
+            EXPECT_EQ(testing::pixelAt(reference, markCentre), QColor(Qt::red));
+        }
+        // Outside the corners' curves, the background; along the edges, the picture.
+        for (const QPointF corner : {QPointF(0.5, 0.5), QPointF(c.view.width() - 0.5, c.view.height() - 0.5)}) {
+            EXPECT_EQ(testing::pixelAt(drawn, corner), QColor(Qt::white));
+        }
+        EXPECT_NE(testing::pixelAt(drawn, QPointF(0.5, c.view.height() / 2.0)), QColor(Qt::white));
+    }
 }
 
 }  // namespace

@@ -21,11 +21,15 @@ HandJoint jointAt(double x, double y, float confidence = 0.9f) { return HandJoin
 /// A camera frame of the given size, dark grey, whose newest copy the card's picture reads.
 struct FakeCamera {
     std::optional<PreviewFrame> frame;
+    int reads = 0;
     void deliver(int width, int height) {
         frame = PreviewFrame{PixelBuffer::filled(width, height, 40, 40, 40), frame ? frame->sequence + 1 : 1};
     }
     CameraVideoFeedView::FrameSource source() {
-        return [this] { return frame; };
+        return [this] {
+            ++reads;
+            return frame;
+        };
     }
 };
 
@@ -206,7 +210,7 @@ TEST_F(DashboardLiveCameraCardTests, SkeletonFollowsTheCameraShapeSoA43CameraPut
     EXPECT_FALSE(view.feed()->autoRefresh());
     camera_.deliver(800, 600);
     publishFrame(hand, TrackingState::tracking);
-    EXPECT_EQ(view.feed()->picture().size(), QSize(800, 600));
+    EXPECT_EQ(view.feed()->frameSize(), QSize(800, 600));
     publishFrame(std::nullopt, TrackingState::noHandDetected);
     EXPECT_TRUE(view.feed()->autoRefresh());
     // Frames with a hand that stop coming hand the pace back to the picture.
@@ -221,6 +225,29 @@ TEST_F(DashboardLiveCameraCardTests, SkeletonFollowsTheCameraShapeSoA43CameraPut
     camera_.frame.reset();
     DashboardLiveCameraCard fresh(appState(), camera_.source());
     EXPECT_DOUBLE_EQ(fresh.frameAspect(), kWide);
+}
+
+TEST_F(DashboardLiveCameraCardTests, DoesNoWorkForFramesWhileNotOnScreenAndCatchesUpWhenShown) {
+    const HandSkeleton hand = SyntheticHand().pointing().at(0.5, 0.2).build();
+    DashboardLiveCameraCard& view = showTrackedHand(hand, 1280, 720);
+    EXPECT_EQ(view.feed()->frameSize(), QSize(1280, 720));
+
+    // The window closed (or minimized): frames with and without a hand come and go unseen.
+    view.hide();
+    const int reads = camera_.reads;
+    camera_.deliver(640, 480);
+    publishFrame(hand, TrackingState::tracking);
+    publishFrame(std::nullopt, TrackingState::noHandDetected);
+    publishFrame(hand, TrackingState::tracking);
+    EXPECT_EQ(camera_.reads, reads);
+    EXPECT_EQ(view.feed()->frameSize(), QSize(1280, 720));
+    EXPECT_FALSE(view.feed()->autoRefresh());
+
+    // Shown again, it takes the newest frame and the hand at once.
+    view.show();
+    EXPECT_EQ(view.feed()->frameSize(), QSize(640, 480));
+    EXPECT_EQ(view.handStatus()->text(), "Hand Locked");
+    EXPECT_TRUE(view.showsSkeleton());
 }
 
 TEST_F(DashboardLiveCameraCardTests, ReticleTakesThePointerThemeAndNeedsTheIndexTip) {

@@ -49,7 +49,7 @@ TEST_F(DashboardReplayTests, LiveCardShowsTheCameraPictureWithTheSkeletonOnTheHa
     view.resize(1000, 760);
     view.show();
     DashboardLiveCameraCard& card = *view.liveCameraCard();
-    ASSERT_TRUE(eventually([&] { return !card.feed()->picture().isNull(); }));
+    ASSERT_TRUE(eventually([&] { return card.feed()->frameSize().isValid(); }));
     waitForFrames(2);
     EXPECT_TRUE(card.feed()->isVisible());
     EXPECT_TRUE(card.showsSkeleton());
@@ -59,21 +59,19 @@ TEST_F(DashboardReplayTests, LiveCardShowsTheCameraPictureWithTheSkeletonOnTheHa
     EXPECT_EQ(card.posePillText(), "1 Finger (Pointer)");
 
     // The index fingertip is drawn on the picture's fingertip: a skin-coloured pixel of the
-    // mirrored picture, not the wall around it.
-    const HandJoint tip = *(*manager.primaryHand())[J::indexTip];
+    // mirrored picture as the card shows it (under the overlay), not the wall around it.
+    testing::renderWidget(card, "dashboard/live-card-replay");
     const QImage picture = card.feed()->picture();
-    const QPoint tipInPicture(qRound((1 - tip.x) * picture.width()), qRound((1 - tip.y) * picture.height()));
-    const QColor wall = picture.pixelColor(4, 4);
-    const QColor atTip = picture.pixelColor(tipInPicture + QPoint(0, 6));  // just below the tip, on the finger
+    const double ratio = picture.devicePixelRatio();
+    ASSERT_EQ(picture.size(), card.feed()->size() * ratio);
+    const HandJoint tip = *(*manager.primaryHand())[J::indexTip];
+    const QPointF drawn = DashboardLiveCameraCard::point(tip, card.stackRect().size(), card.frameAspect());
+    const QColor wall = picture.pixelColor(qRound(20 * ratio), picture.height() - qRound(20 * ratio));
+    const QColor atTip = picture.pixelColor(((drawn + QPointF(0, 4)) * ratio).toPoint());  // just below the tip
     EXPECT_GT(std::abs(atTip.red() - wall.red()) + std::abs(atTip.green() - wall.green()) +
                   std::abs(atTip.blue() - wall.blue()),
               40);
-    const QRectF shown = CameraVideoFeedView::aspectFillRect(picture.size(), card.stackRect().size());
-    const QPointF drawn = DashboardLiveCameraCard::point(tip, card.stackRect().size(), card.frameAspect());
-    EXPECT_NEAR(drawn.x(), shown.x() + tipInPicture.x() * shown.width() / picture.width(), 1.0);
-    EXPECT_NEAR(drawn.y(), shown.y() + tipInPicture.y() * shown.height() / picture.height(), 1.0);
 
-    testing::renderWidget(card, "dashboard/live-card-replay");
     auto* scroll = view.findChild<QScrollArea*>();
     QWidget* page = scroll->widget();
     page->resize(scroll->viewport()->width(), page->layout()->totalHeightForWidth(scroll->viewport()->width()));
