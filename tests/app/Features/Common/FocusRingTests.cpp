@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 
 #include "App/RootView.h"
+#include "Features/Calibration/CalibrationView.h"
+#include "Features/Onboarding/OnboardingView.h"
 #include "Features/AppSwitcher/FloatingAppSwitcherView.h"
 #include "Features/Common/ButtonLooks.h"
 #include "Features/Common/Color.h"
@@ -21,6 +25,7 @@
 #include "Features/Common/ProminentButton.h"
 #include "Features/Common/PullDownButton.h"
 #include "Features/Common/ToggleSwitch.h"
+#include "Features/Common/WizardParts.h"
 #include "Features/Dashboard/DashboardSensitivityCard.h"
 #include "Features/Dashboard/DashboardView.h"
 #include "Features/Gestures/MonochromePillSwitch.h"
@@ -219,8 +224,23 @@ TEST_F(FocusRingTests, ScreensRingEveryControlThatTabReaches) {
     }
 }
 
-/// Tab through the whole main window, on each of its sections, stops only where the ring shows:
-/// no scroll page or other control takes the keyboard unseen.
+/// Tab from `start` round its window, back to it: every stop shows the ring, so no scroll page or
+/// other control takes the keyboard unseen.
+void expectEveryTabStopRinged(QWidget& start) {
+    start.clearFocus();
+    start.setFocus(Qt::TabFocusReason);
+    int stops = 0;
+    for (; stops < 200; ++stops) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(FocusRing::shows(*focused))
+            << focused->metaObject()->className() << " " << focused->objectName().toStdString();
+        sendKey(*focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == &start) break;
+    }
+    EXPECT_LT(stops, 200);  // back at the start
+}
+
 TEST_F(FocusRingTests, TabStopsOnlyWhereTheRingShows) {
     RootView root(appState(), services());
     root.resize(1100, 720);
@@ -229,19 +249,25 @@ TEST_F(FocusRingTests, TabStopsOnlyWhereTheRingShows) {
         root.sectionList()->setCurrentRow(section);
         QCoreApplication::processEvents();
         SCOPED_TRACE(root.sectionList()->currentItem()->text().toStdString());
-        root.sectionList()->clearFocus();
-        root.sectionList()->setFocus(Qt::TabFocusReason);
-        int stops = 0;
-        for (; stops < 200; ++stops) {
-            QWidget* focused = QApplication::focusWidget();
-            ASSERT_NE(focused, nullptr);
-            EXPECT_TRUE(FocusRing::shows(*focused))
-                << focused->metaObject()->className() << " " << focused->objectName().toStdString();
-            sendKey(*focused, Qt::Key_Tab);
-            if (QApplication::focusWidget() == root.sectionList()) break;
+        expectEveryTabStopRinged(*root.sectionList());
+    }
+
+    // The walkthrough and the calibration sheet, on each step they reach.
+    bool presented = true;
+    OnboardingView walkthrough(appState(), services(), Binding<bool>::to(presented));
+    CalibrationView calibration(appState(), services(), Binding<bool>::to(presented));
+    for (auto [name, sheet, footer] : {std::tuple{"walkthrough", static_cast<QWidget*>(&walkthrough), walkthrough.footer()},
+                                       std::tuple{"calibration", static_cast<QWidget*>(&calibration), calibration.footer()}}) {
+        root.hide();
+        showActive(*sheet);
+        for (int step = 0; step < 7; ++step) {
+            SCOPED_TRACE(std::string(name) + " step " + std::to_string(step));
+            expectEveryTabStopRinged(*footer->primaryButton());
+            if (!footer->primaryButton()->isEnabled()) break;
+            footer->primaryButton()->click();
+            QCoreApplication::processEvents();
         }
-        EXPECT_GT(stops, 3);
-        EXPECT_LT(stops, 200);  // back to the sidebar
+        sheet->hide();
     }
 }
 
