@@ -17,6 +17,7 @@
 #include "Features/CameraPreview/CameraPreviewView.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/ScreenServices.h"
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/Fonts.h"
 #include "Features/Common/SymbolIcon.h"
 #include "Features/Common/VantoLogoView.h"
@@ -24,6 +25,26 @@
 namespace vanto {
 
 namespace {
+
+/// The sidebar's rows, the current one ringed while focus came from the keyboard (the arrow keys
+/// then move through the sections).
+class SectionList : public QListWidget {
+public:
+    explicit SectionList(QWidget* parent) : QListWidget(parent) { FocusRing::track(*this); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        QListWidgetItem* current = currentItem();
+        if (!current || !FocusRing::shows(*this)) return;
+        QPainter painter(viewport());
+        FocusRing::paint(painter, QRectF(visualItemRect(current)), kRowCornerRadius);
+    }
+
+private:
+    /// The rows' corners, as the style sheet rounds the selected row.
+    static constexpr double kRowCornerRadius = 6;
+};
 
 constexpr int kFadeMs = 200;
 constexpr double kBackdropOpacity = 0.15;
@@ -168,7 +189,7 @@ QWidget* RootView::makeSidebar() {
     divider->setStyleSheet("background: #F0F0F0;");
     layout->addWidget(divider);
 
-    sectionList_ = new QListWidget(sidebar);
+    sectionList_ = new SectionList(sidebar);
     sectionList_->setObjectName("SectionList");
     sectionList_->setFrameShape(QFrame::NoFrame);
     sectionList_->setIconSize(QSize(16, 16));

@@ -9,6 +9,7 @@
 #include "App/AppLifecycleManager.h"
 #include "App/TerminationSignals.h"
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/Fonts.h"
 #include "Features/Common/SymbolIcon.h"
 #include "Features/Common/Text.h"
@@ -71,6 +72,9 @@ QHBoxLayout* row(QWidget* parent, int spacing = -1) {
     return layout;
 }
 
+/// Room around the quit button's text for its focus ring.
+constexpr int kQuitRingRoomPixels = 4;
+
 }  // namespace
 
 MenuBarPopoverView::MenuBarPopoverView(AppLifecycleManager& appState, std::function<void()> onOpenDashboard,
@@ -84,14 +88,22 @@ MenuBarPopoverView::MenuBarPopoverView(AppLifecycleManager& appState, std::funct
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("#MenuBarPopoverView { background: white; }");
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
+    // The quit button's ring room comes out of the panel's margins at the right and below and out
+    // of the spacing above it; the rest is inset by it again, so that nothing moves.
+    const int room = kQuitRingRoomPixels;
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(16, 16, 16 - room, 16 - room);
+    panel->setSpacing(14 - room);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, room, 0);
     layout->setSpacing(14);
+    panel->addLayout(layout);
     layout->addWidget(headerRow());
 
     startStopButton_ = new QPushButton(this);
     startStopButton_->setFont(Fonts::system(12, QFont::DemiBold));
     startStopButton_->setCursor(Qt::PointingHandCursor);
+    FocusRing::drawOver(*startStopButton_, 8);
     connect(startStopButton_, &QPushButton::clicked, this, [this] {
         if (appState_) appState_->toggleTracking();
     });
@@ -101,7 +113,7 @@ MenuBarPopoverView::MenuBarPopoverView(AppLifecycleManager& appState, std::funct
     layout->addWidget(sensitivitySection());
     layout->addWidget(actionButtons());
     layout->addWidget(divider(this));
-    layout->addWidget(footerControls());
+    panel->addWidget(footerControls());
 
     connect(&appState, &AppLifecycleManager::settingsChanged, this, &MenuBarPopoverView::refresh);
     connect(&appState, &AppLifecycleManager::trackingStateChanged, this, &MenuBarPopoverView::refresh);
@@ -182,6 +194,7 @@ QPushButton* MenuBarPopoverView::menuButton(const QString& title, std::string_vi
         "QPushButton { text-align: left; color: #171717; background: #FAFAFA; border: none; border-radius: 6px;"
         " padding: 6px 10px; }"
         "QPushButton:pressed { background: #EAEAEA; }");
+    FocusRing::drawOver(*button, 6);
     connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     return button;
 }
@@ -213,7 +226,9 @@ QWidget* MenuBarPopoverView::footerControls() {
     quitButton_->setFlat(true);
     quitButton_->setCursor(Qt::PointingHandCursor);
     quitButton_->setStyleSheet("QPushButton { color: " + css(Color::systemRed()) +
-                               "; border: none; background: transparent; padding: 0; }");
+                               "; border: none; background: transparent; padding: " +
+                               QString::number(kQuitRingRoomPixels) + "px; }");
+    FocusRing::drawOver(*quitButton_, 6);
     connect(quitButton_, &QPushButton::clicked, this, &MenuBarPopoverView::quit);
     layout->addWidget(quitButton_);
     return footer;

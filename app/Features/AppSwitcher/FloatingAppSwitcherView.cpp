@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Features/Common/Color.h"
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/Fonts.h"
 #include "Features/Common/SymbolIcon.h"
 
@@ -35,6 +36,7 @@ public:
         setFixedWidth(kCardWidthPixels);
         setStyleSheet(QString("#AppCard { border: none; border-radius: 10px; background: %1; }")
                           .arg(highlighted ? "#F0F0F0" : "transparent"));
+        FocusRing::drawOver(*this, 10);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(8);
@@ -91,6 +93,8 @@ FloatingAppSwitcherView::FloatingAppSwitcherView(Binding<bool> isPresented,
     close->setIcon(SymbolIcon::icon("xmark.circle.fill", Color::hex("CCCCCC"), 16));
     close->setIconSize(QSize(16, 16));
     close->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0; }");
+    // A bare symbol: the ring circles it.
+    FocusRing::drawOver(*close, [](const QWidget& widget) { return FocusRing::circleIn(QRectF(widget.rect())); });
     connect(close, &QPushButton::clicked, this, [this] { isPresented_.set(false); });
     closeButton_ = close;
     header->addWidget(close);
@@ -98,6 +102,7 @@ FloatingAppSwitcherView::FloatingAppSwitcherView(Binding<bool> isPresented,
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab stops at its cards, never unseen on the row itself
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

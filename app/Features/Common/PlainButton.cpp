@@ -103,10 +103,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
     if (!FocusRing::shows(*this)) return;
     if (text().isEmpty() && look_.fill.alpha() == 0 && !look_.stroke) {
         // A bare symbol: the ring circles it.
-        const double radius = (std::min(width(), height()) - FocusRing::kWidthPixels) / 2;
-        QPainterPath shape;
-        shape.addEllipse(QRectF(rect()).center(), radius, radius);
-        FocusRing::paint(painter, shape);
+        FocusRing::paint(painter, FocusRing::circleIn(QRectF(rect())));
     } else {
         FocusRing::paint(painter, QRectF(rect()), look_.cornerRadius);
     }

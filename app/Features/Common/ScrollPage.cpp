@@ -8,6 +8,9 @@ namespace vanto {
 
 ScrollPage::ScrollPage(int paddingPixels, int spacingPixels, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control, the page scrolling to each; the page itself is no stop, where
+    // focus would sit unseen. The page keys still scroll it from any control that ignores them.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -6,11 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include "Features/Common/ButtonLooks.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/FlowLayout.h"
+#include "Features/Common/FocusRing.h"
 #include "Features/Common/PlainButton.h"
 #include "Features/Common/SettingsBinding.h"
 #include "Features/Common/TitleStack.h"
@@ -75,6 +78,11 @@ DashboardSensitivityCard::DashboardSensitivityCard(AppLifecycleManager& appState
     QHBoxLayout* checkboxRow = rowLayout(accelerationRow, 6);
     acceleration_ = new QCheckBox(accelerationRow);
     acceleration_->setCursor(Qt::PointingHandCursor);
+    FocusRing::drawOver(*acceleration_, [](const QWidget& box) {
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        return FocusRing::inside(QRectF(box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box)), 0);
+    });
     checkboxRow->addWidget(acceleration_, 0, Qt::AlignTop);
     auto* label = new ClickableText("Adaptive Power Curve (Damp small jitters, boost sweeps)", TextStyle::regular(11),
                                     Color::hex("555555"), [this] { acceleration_->click(); }, accelerationRow);

@@ -48,10 +48,13 @@ ChipLook startStopLook(bool trackingEnabled) {
         .padded(14, 7);
 }
 
+/// Room around the pause button's symbol and text for its focus ring.
+constexpr int kPauseRingRoomPixels = 4;
+
 ChipLook pauseLook(bool paused) {
     return ChipLook::make(TextStyle::medium(11), paused ? Color::systemGreen() : Color::systemOrange())
         .withSymbol(paused ? "play.fill" : "pause.fill", 11)
-        .padded(0, 0);
+        .padded(kPauseRingRoomPixels, kPauseRingRoomPixels);
 }
 
 /// The banners' buttons are padded 6 pixels vertically.
@@ -181,7 +184,13 @@ void DashboardView::refreshStatusPill() {
 QWidget* DashboardView::masterHeroCard(QWidget* parent) {
     auto* card = new CardSurface(18, Qt::white, 14, parent);
     card->setObjectName("HeroCard");
-    QVBoxLayout* column = card->column(14);
+    // The pause button's ring room comes out of the card's padding at the sides and below and out
+    // of the spacing above it; the heading, divider and profile are inset by it again, so that
+    // everything stays where it would be without it, the details shown or not.
+    const int room = kPauseRingRoomPixels;
+    QVBoxLayout* column = card->column(14 - room);
+    column->setContentsMargins(card->padding() - room, card->padding(), card->padding() - room,
+                               card->padding() - room);
 
     heroTitle_ = new TitleStack("Gesture Control", TextStyle::semibold(16), QString(), TextStyle::regular(12), 3, card);
     startStopButton_ = new PlainButton(QString(), startStopLook(false),
@@ -195,13 +204,18 @@ QWidget* DashboardView::masterHeroCard(QWidget* parent) {
                                            if (appState_) appState_->toggleTracking();
                                        },
                                        card);
-    column->addWidget(headingRow(heroTitle_, {startStopButton_, trackingSwitch_}, card));
+    QWidget* heading = headingRow(heroTitle_, {startStopButton_, trackingSwitch_}, card);
+    heading->layout()->setContentsMargins(room, 0, room, room);
+    column->addWidget(heading);
 
     heroDetails_ = new QWidget(card);
-    QVBoxLayout* details = columnLayout(heroDetails_, 14);
-    details->addWidget(makeDivider(Color::hex(palette::divider), heroDetails_));
+    QVBoxLayout* details = columnLayout(heroDetails_, 14 - room);
+    auto* dividerRow = new QVBoxLayout;
+    dividerRow->setContentsMargins(room, 0, room, 0);
+    dividerRow->addWidget(makeDivider(Color::hex(palette::divider), heroDetails_));
+    details->addLayout(dividerRow);
     auto* secondRow = new QWidget(heroDetails_);
-    QHBoxLayout* pauseRow = rowLayout(secondRow, 12);
+    QHBoxLayout* pauseRow = rowLayout(secondRow, 12, QMargins(0, 0, room, 0));
     pauseButton_ = new PlainButton(QString(), pauseLook(false),
                                    [this] {
                                        if (appState_) appState_->togglePause();

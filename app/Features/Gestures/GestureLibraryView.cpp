@@ -117,6 +117,7 @@ QWidget* GestureLibraryView::makeFilterBar() {
     auto* scroller = new SidewaysScrollArea(this);
     scroller->setObjectName("CategoryFilterBar");
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);  // Tab stops at its chips, never unseen on the bar itself
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
