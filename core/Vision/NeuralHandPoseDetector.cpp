@@ -53,7 +53,12 @@ public:
         palmsearch::Thumbnail thumbnail;
         bool foundNothing = false;
         std::chrono::steady_clock::time_point time;
+        std::uint64_t frame = 0;  ///< of `frames`
     };
+    /// Frames handed in so far.
+    std::uint64_t frames = 0;
+    /// When a hand was last followed.
+    std::optional<std::chrono::steady_clock::time_point> lastHandTime;
     std::optional<PalmSearch> lastPalmSearch;
 };
 
@@ -271,6 +276,7 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
     std::lock_guard guard(lock_);
     prepareLocked();
     timings_ = {};
+    ++state->frames;
     if (maximumHandCount <= 0) {
         state->followed.clear();
         return {};
@@ -304,16 +310,21 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
         if (const auto& previous = state->lastPalmSearch) {
             last = palmsearch::LastSearch{
                 previous->thumbnail, previous->foundNothing,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - previous->time).count()};
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - previous->time).count(),
+                static_cast<int>(std::min<std::uint64_t>(state->frames - previous->frame, 1000))};
         }
-        searchPalms = palmsearch::shouldSearch(last, *thumbnail, handJustLost);
+        const bool handSeenRecently =
+            state->lastHandTime && std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                 *state->lastHandTime)
+                                           .count() < palmsearch::kLongestSkipSeconds;
+        searchPalms = palmsearch::shouldSearch(last, *thumbnail, handJustLost, handSeenRecently);
     }
     if (searchPalms) {
         start = std::chrono::steady_clock::now();
         const auto palms = runPalmDetection(frame);
         timings_.palmMs = elapsedMs(start);
         timings_.ranPalmDetection = true;
-        state->lastPalmSearch = NeuralSequence::PalmSearch{*thumbnail, palms.empty(), start};
+        state->lastPalmSearch = NeuralSequence::PalmSearch{*thumbnail, palms.empty(), start, state->frames};
         start = std::chrono::steady_clock::now();
         for (const auto& palm : palms) {
             if (static_cast<int>(hands.size()) >= maximumHandCount) break;
@@ -333,6 +344,7 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
 
     // The next frame follows each hand from its joints.
     state->followed.clear();
+    if (!hands.empty()) state->lastHandTime = std::chrono::steady_clock::now();
     std::vector<std::size_t> order(hands.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),

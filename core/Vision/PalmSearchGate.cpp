@@ -52,10 +52,14 @@ double difference(const Thumbnail& a, const Thumbnail& b) {
     return largest;
 }
 
-bool shouldSearch(const std::optional<LastSearch>& last, const Thumbnail& current, bool handJustLost) {
+bool shouldSearch(const std::optional<LastSearch>& last, const Thumbnail& current, bool handJustLost,
+                  bool handSeenRecently) {
     if (handJustLost || !last || !last->foundNothing) return true;
     if (!(last->secondsAgo < kLongestSkipSeconds)) return true;
-    return !(difference(last->thumbnail, current) < kStillSceneDifference);
+    const double change = difference(last->thumbnail, current);
+    if (!std::isfinite(change)) return true;  // another frame size
+    if (last->framesAgo <= 1 && !handSeenRecently) return false;
+    return !(change < kStillSceneDifference);
 }
 
 }  // namespace vanto::palmsearch

@@ -41,12 +41,19 @@ struct LastSearch {
     Thumbnail thumbnail;     ///< of the frame searched
     bool foundNothing = false;
     double secondsAgo = 0;
+    int framesAgo = 1;  ///< 1: the search looked at the frame just before this one
 };
 
 /// Whether the palm detector should look at the frame whose thumbnail is `current`. It may
 /// skip a frame only when the last search found no palm, less than kLongestSkipSeconds ago,
-/// on a picture that differs from this one by no more than noise, and no followed hand was
-/// lost on this frame: a hand that came into view since would have changed the picture.
-bool shouldSearch(const std::optional<LastSearch>& last, const Thumbnail& current, bool handJustLost);
+/// on a frame of the same size, no followed hand was lost on this frame, and either
+///  - the picture differs from the searched one by no more than noise: a hand that came
+///    into view since would have changed it; or
+///  - the search looked at the frame just before this one and no hand was followed for
+///    kLongestSkipSeconds (`handSeenRecently` false): while the picture keeps changing with
+///    no hand in it, every other frame is searched, so a hand that comes into view is found
+///    on its first frame or the next. A hand lost a moment ago is looked for on every frame.
+bool shouldSearch(const std::optional<LastSearch>& last, const Thumbnail& current, bool handJustLost,
+                  bool handSeenRecently);
 
 }  // namespace vanto::palmsearch

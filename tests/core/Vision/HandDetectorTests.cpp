@@ -281,6 +281,26 @@ TEST_P(HandDetectorTest, StillSceneSkipsThePalmStageUntilAHandComesIntoView) {
     EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
 }
 
+TEST_P(HandDetectorTest, ChangingSceneWithoutHandsIsSearchedEveryOtherFrame) {
+    const auto photoWithHand = photo("nocurl");
+    auto sequence = detector_->makeSequence();
+    // Plain pictures of changing brightness: someone moving with their hands out of view.
+    std::vector<bool> searched;
+    for (std::uint8_t grey : {60, 90, 120, 150, 180}) {
+        EXPECT_TRUE(detector_->detect(PixelBuffer::filled(photoWithHand.width, photoWithHand.height, grey, grey, grey),
+                                      1, *sequence)
+                        .empty());
+        searched.push_back(detector_->lastTimings().ranPalmDetection);
+    }
+    EXPECT_EQ(searched, (std::vector<bool>{true, false, true, false, true}));
+
+    // The hand comes into view on a frame that is not searched: found on the next one.
+    EXPECT_TRUE(detector_->detect(withSensorNoise(photoWithHand, 1), 1, *sequence).empty());
+    EXPECT_FALSE(detector_->lastTimings().ranPalmDetection);
+    EXPECT_EQ(detector_->detect(withSensorNoise(photoWithHand, 2), 1, *sequence).size(), 1u);
+    EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
+}
+
 TEST_P(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
     HandPoseService service(VisionConfiguration{1, 0.4f, 30, true}, detector_);
     const auto result = service.processPixelBuffer(photo("nocurl"));

@@ -50,8 +50,9 @@ PixelBuffer frame(int width, int height, double sigma, unsigned seed, bool handI
     return PixelBuffer{width, height, static_cast<std::size_t>(width) * 4, std::move(pixels)};
 }
 
-std::optional<LastSearch> searched(const PixelBuffer& picture, bool foundNothing, double secondsAgo) {
-    return LastSearch{makeThumbnail(picture), foundNothing, secondsAgo};
+std::optional<LastSearch> searched(const PixelBuffer& picture, bool foundNothing, double secondsAgo,
+                                   int framesAgo = 3) {
+    return LastSearch{makeThumbnail(picture), foundNothing, secondsAgo, framesAgo};
 }
 
 TEST(PalmSearchGate, SkipsOnlyAStillPictureThatHeldNoPalm) {
@@ -62,6 +63,7 @@ TEST(PalmSearchGate, SkipsOnlyAStillPictureThatHeldNoPalm) {
         PixelBuffer current;
         bool handJustLost;
         bool search;
+        bool handSeenRecently = false;
     } cases[] = {
         {"still scene, fresh noise", searched(first, true, 0.1), frame(640, 480, 3, 2), false, false},
         {"still scene, noisier sensor", searched(frame(640, 480, 4, 3), true, 0.4), frame(640, 480, 4, 4), false,
@@ -73,9 +75,25 @@ TEST(PalmSearchGate, SkipsOnlyAStillPictureThatHeldNoPalm) {
         {"first frame of the series", std::nullopt, frame(640, 480, 3, 2), false, true},
         {"the frame size changed", searched(first, true, 0.1), frame(320, 240, 3, 2), false, true},
         {"the last search found a palm", searched(first, false, 0.03), frame(640, 480, 3, 2), false, true},
+        // A picture that keeps changing with no hand in it: every other frame is searched.
+        {"a change just after a search that found nothing", searched(first, true, 0.03, 1),
+         frame(640, 480, 3, 2, true), false, false},
+        {"a change two frames after a search that found nothing", searched(first, true, 0.07, 2),
+         frame(640, 480, 3, 2, true), false, true},
+        {"just after a search that found a palm", searched(first, false, 0.03, 1), frame(640, 480, 3, 2, true), false,
+         true},
+        {"a followed hand lost just after a search", searched(first, true, 0.03, 1), frame(640, 480, 3, 2), true,
+         true},
+        {"the frame size changed just after a search", searched(first, true, 0.03, 1), frame(320, 240, 3, 2), false,
+         true},
+        {"a change just after a search, a hand followed a moment ago", searched(first, true, 0.03, 1),
+         frame(640, 480, 3, 2, true), false, true, true},
+        {"a still scene, a hand followed a moment ago", searched(first, true, 0.1), frame(640, 480, 3, 2), false, false,
+         true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(shouldSearch(c.last, makeThumbnail(c.current), c.handJustLost), c.search) << c.name;
+        EXPECT_EQ(shouldSearch(c.last, makeThumbnail(c.current), c.handJustLost, c.handSeenRecently), c.search)
+            << c.name;
     }
 }
 
