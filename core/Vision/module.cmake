@@ -15,7 +15,9 @@ target_link_libraries(VantoCore PRIVATE ${VANTO_XNNPACK_LIBRARY} ${VANTO_PTHREAD
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Runtime/Int8KernelsAvx512.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Runtime/ImageSamplingAvx512.cpp PROPERTIES
-    COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vnni;-mfma")
+    COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vnni;-mfma"
+    # The library's precompiled header is made for the baseline processor.
+    SKIP_PRECOMPILE_HEADERS ON)
 endif()
 if(VANTO_CPUINFO_LIBRARY)
   target_link_libraries(VantoCore PRIVATE ${VANTO_CPUINFO_LIBRARY})
