@@ -13,3 +13,15 @@ function(vanto_include_modules root)
     include(${module_file})
   endforeach()
 endfunction()
+
+# Headers that most files of the app and the tests parse: each compiles them once per build into a
+# precompiled header (see app/ and tests/). Only stable outside headers belong here, never the
+# project's own. The engine's files spend their time generating code, not parsing: it has none.
+set(VANTO_STD_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <string> <string_view>
+  <thread> <utility> <vector>)
+set(VANTO_QT_PCH_HEADERS
+  <QAbstractButton> <QApplication> <QColor> <QFontMetrics> <QHBoxLayout> <QImage> <QLabel>
+  <QMouseEvent> <QObject> <QPainter> <QPainterPath> <QPointer> <QScrollArea> <QString> <QTimer>
+  <QVBoxLayout> <QWidget>)
