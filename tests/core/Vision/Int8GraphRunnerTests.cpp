@@ -287,6 +287,7 @@ TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
         {49, 112, 70, true, 0, 255, false},  {17, 16, 16, false, 128, 255, false}, {5, 12, 33, true, 0, 100, false},
         {7, 36, 8, false, 0, 255, false},    {3, 100, 9, true, 20, 235, false},    {2, 260, 17, false, 0, 255, false},
         {11, 1152, 48, true, 0, 255, true},  {4, 8, 16, false, 0, 255, true},     {9, 20, 5, true, 0, 255, true},
+        {20, 16, 64, true, 0, 255, false},   {26, 76, 32, false, 0, 255, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs
