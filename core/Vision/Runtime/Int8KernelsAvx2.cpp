@@ -313,10 +313,39 @@ void depthwise(const DepthwiseArguments& a) {
     portableKernels().depthwise(a);
 }
 
+// --- Parametric rectifier ------------------------------------------------------------
+
+/// 8 channels from `c` on (the first `count` of them stored).
+inline void preluChannels(const PreluArguments& a, const std::uint8_t* in, std::uint8_t* out, int c, int count,
+                          __m256 zeroPoint, __m256 scale, __m256 base) {
+    const __m256 x = _mm256_sub_ps(loadBytes(in + c, count), zeroPoint);
+    const __m256 below = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ);
+    __m256 product = _mm256_mul_ps(x, _mm256_blendv_ps(scale, _mm256_loadu_ps(a.slopes + c), below));
+    __asm__("" : "+x"(product));  // rounded before the sum, as the portable kernel does: no fused multiply-add
+    storeBytes(out + c, toBytes(_mm256_add_ps(product, base), _mm256_setzero_ps(), _mm256_set1_ps(255.0f)), count);
+}
+
+void prelu(const PreluArguments& a) {
+    const auto channels = static_cast<std::size_t>(a.channels);
+    const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
+    const __m256 scale = _mm256_set1_ps(a.scale);
+    const __m256 base = _mm256_set1_ps(a.outputZeroPoint);
+    const std::uint8_t* in = a.input;
+    std::uint8_t* out = a.output;
+    for (std::size_t p = 0; p < a.pixels; ++p, in += channels, out += channels) {
+        int c = 0;
+        for (; c + 4 * kLanes <= a.channels; c += 4 * kLanes) {
+            #pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) preluChannels(a, in, out, c + k * kLanes, kLanes, zeroPoint, scale, base);
+        }
+        for (; c < a.channels; c += kLanes) preluChannels(a, in, out, c, a.channels - c, zeroPoint, scale, base);
+    }
+}
+
 }  // namespace
 
 const Kernels& detail::avx2Kernels() {
-    static const Kernels kernels{"avx2", matrix, depthwise};
+    static const Kernels kernels{"avx2", matrix, depthwise, prelu};
     return kernels;
 }
 
