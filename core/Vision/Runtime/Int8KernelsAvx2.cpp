@@ -107,17 +107,18 @@ inline __m256i dot(__m256i sums, __m256i x, __m256i w) {
     return sums;
 }
 
-/// Rows × 16 outputs: the widened rows at `input`, from `row0` on, and block `block`. The
-/// sums start at the bias (integer sums: the order does not change them).
-template <int Rows>
+/// Rows × 8 · Halves outputs: the widened rows at `input`, from `row0` on, and block `block`
+/// (its first half alone where the outputs end there). The sums start at the bias (integer
+/// sums: the order does not change them).
+template <int Rows, int Halves>
 inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, const std::int16_t* input, int row0,
                                                       const std::int16_t* weights, int block) {
     const int groups = a.depth / kDepthStep;
     const int first = block * kBlockOutputs;
     weights += static_cast<std::size_t>(first) * a.depth;
-    __m256i sums[Rows][2];
+    __m256i sums[Rows][Halves];
     #pragma GCC unroll 16
-    for (int h = 0; h < 2; ++h) {
+    for (int h = 0; h < Halves; ++h) {
         const __m256i bias = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.bias + first + h * kLanes));
         #pragma GCC unroll 16
         for (int r = 0; r < Rows; ++r) sums[r][h] = bias;
@@ -126,15 +127,16 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
         #pragma GCC unroll 2
         for (int pair = 0; pair < 2; ++pair) {
             const std::int16_t* w = weights + static_cast<std::size_t>(g) * kDepthStep * kBlockOutputs + 32 * pair;
-            const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
-            const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 16));
+            __m256i halves[Halves];
+            #pragma GCC unroll 2
+            for (int h = 0; h < Halves; ++h) halves[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 16 * h));
             #pragma GCC unroll 16
             for (int r = 0; r < Rows; ++r) {
                 std::int32_t two;
                 std::memcpy(&two, input + static_cast<std::size_t>(r) * a.depth + g * kDepthStep + 2 * pair, sizeof two);
                 const __m256i x = _mm256_set1_epi32(two);
-                sums[r][0] = dot(sums[r][0], x, low);
-                sums[r][1] = dot(sums[r][1], x, high);
+                #pragma GCC unroll 2
+                for (int h = 0; h < Halves; ++h) sums[r][h] = dot(sums[r][h], x, halves[h]);
             }
         }
     }
@@ -144,7 +146,7 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
     #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {
         #pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
+        for (int h = 0; h < Halves; ++h) {
             const int n = first + h * kLanes;
             const int count = a.outputs - n;
             if (count <= 0) break;
@@ -166,7 +168,15 @@ void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* 
         const std::int16_t* input = widened.of(a.input + static_cast<std::size_t>(row0) * a.depth,
                                                       static_cast<std::size_t>(Rows) * a.depth);
         const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
-        for (int block = 0; block < blocks; ++block) pairTile<Rows>(a, input, row0, weights, block);
+        const int fullBlocks = a.outputs / kBlockOutputs;
+        for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
+        if (blocks > fullBlocks) {
+            if (a.outputs - fullBlocks * kBlockOutputs > kLanes) {
+                pairTile<Rows, 2>(a, input, row0, weights, fullBlocks);
+            } else {
+                pairTile<Rows, 1>(a, input, row0, weights, fullBlocks);
+            }
+        }
     }
 }
 
