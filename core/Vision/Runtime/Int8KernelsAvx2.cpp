@@ -299,17 +299,20 @@ void depthwiseFixed(const DepthwiseArguments& a) {
             rows[ky] = slotData;
         }
         std::uint8_t* outputRow = a.output + static_cast<std::size_t>(oy) * a.outputWidth * channels;
-        for (int c = 0; c < channels; c += kLanes) {
-            const int count = channels - c;
-            const __m256 bias = _mm256_loadu_ps(a.bias + c);
-            const float* weights = a.weights + c;
-            int ox = 0;
-            for (; ox + kOutputsAtOnce <= a.outputWidth; ox += kOutputsAtOnce) {
-                depthwiseColumns<K, S, kOutputsAtOnce>(rows, ox, c, weights, channels, bias, count, minimum, maximum,
+        // Columns outside, channels inside: the windows of one group of columns stay in the
+        // first-level cache while all their channels are computed.
+        int ox = 0;
+        for (; ox + kOutputsAtOnce <= a.outputWidth; ox += kOutputsAtOnce) {
+            for (int c = 0; c < channels; c += kLanes) {
+                depthwiseColumns<K, S, kOutputsAtOnce>(rows, ox, c, a.weights + c, channels,
+                                                       _mm256_loadu_ps(a.bias + c), channels - c, minimum, maximum,
                                                        outputRow);
             }
-            depthwiseLastColumns<K, S, kOutputsAtOnce - 1>(a.outputWidth - ox, rows, ox, c, weights, channels, bias,
-                                                           count, minimum, maximum, outputRow);
+        }
+        for (int c = 0; c < channels; c += kLanes) {
+            depthwiseLastColumns<K, S, kOutputsAtOnce - 1>(a.outputWidth - ox, rows, ox, c, a.weights + c, channels,
+                                                           _mm256_loadu_ps(a.bias + c), channels - c, minimum, maximum,
+                                                           outputRow);
         }
     }
 }
