@@ -132,7 +132,7 @@ struct Step {
     int channels = 0;
     Quantization from;
 
-    // prelu: output = (input − from.zeroPoint) · (firstScale, or slopes[c] below zero) + constant
+    // prelu: the kernel's arguments (slopes times firstScale, constant the output zero point)
     AlignedArray<float> slopes;
 
     // pad: the input's dimensions, the output's, and where the input starts in it (NHWC, rank 4)
@@ -449,7 +449,7 @@ struct Int8GraphRunner::Implementation {
         step.firstScale = input.scale / output.scale;
         step.constant = output.zeroPoint;
         const auto& slope = tensor(operation.inputs[1]).floats;
-        step.slopes = AlignedArray<float>(static_cast<std::size_t>(step.channels));
+        step.slopes = AlignedArray<float>(alignUp(static_cast<std::size_t>(step.channels), int8::kBlockOutputs));
         for (std::size_t c = 0; c < slope.size(); ++c) step.slopes[c] = slope[c] * step.firstScale;
         steps.push_back(std::move(step));
     }
@@ -884,35 +884,16 @@ struct Int8GraphRunner::Implementation {
     }
 
     void runPrelu(const Step& step) {
-        const std::uint8_t* in = bytesOf(step.input);
-        std::uint8_t* out = bytesOf(step.output);
-        const auto channels = static_cast<std::size_t>(step.channels);
-        const float zeroPoint = step.from.zeroPoint;
-        const float* slopes = step.slopes.data();
-        for (std::size_t p = 0; p < step.count; ++p, in += channels, out += channels) {
-            std::size_t c = 0;
-#if defined(__SSE2__)
-            const __m128 zero = _mm_set1_ps(zeroPoint), above = _mm_set1_ps(step.firstScale);
-            const __m128 base = _mm_set1_ps(step.constant), high = _mm_set1_ps(255.0f), low = _mm_setzero_ps();
-            for (; c + 16 <= channels; c += 16) {
-                __m128 x[4];
-                widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)), x);
-                for (int k = 0; k < 4; ++k) {
-                    const __m128 offset = _mm_sub_ps(x[k], zero);
-                    const __m128 below = _mm_cmplt_ps(offset, low);
-                    const __m128 slope =
-                        _mm_or_ps(_mm_and_ps(below, _mm_load_ps(slopes + c + 4 * k)), _mm_andnot_ps(below, above));
-                    x[k] = _mm_add_ps(_mm_mul_ps(offset, slope), base);
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), narrowToBytes(x, low, high));
-            }
-#endif
-            for (; c < channels; ++c) {
-                const float x = static_cast<float>(in[c]) - zeroPoint;
-                const float y = x * (x < 0 ? slopes[c] : step.firstScale) + step.constant;
-                out[c] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(y, 0.0f, 255.0f)));
-            }
-        }
+        int8::PreluArguments a;
+        a.input = bytesOf(step.input);
+        a.pixels = step.count;
+        a.channels = step.channels;
+        a.inputZeroPoint = step.from.zeroPoint;
+        a.scale = step.firstScale;
+        a.slopes = step.slopes.data();
+        a.outputZeroPoint = step.constant;
+        a.output = bytesOf(step.output);
+        kernels.prelu(a);
     }
 
     void runPad(const Step& step) {

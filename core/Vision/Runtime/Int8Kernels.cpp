@@ -61,6 +61,19 @@ void portableDepthwise(const DepthwiseArguments& a) {
     }
 }
 
+void portablePrelu(const PreluArguments& a) {
+    const auto channels = static_cast<std::size_t>(a.channels);
+    const std::uint8_t* in = a.input;
+    std::uint8_t* out = a.output;
+    for (std::size_t p = 0; p < a.pixels; ++p, in += channels, out += channels) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            const float x = static_cast<float>(in[c]) - a.inputZeroPoint;
+            const float product = x * (x < 0 ? a.slopes[c] : a.scale);
+            out[c] = toByte(product + a.outputZeroPoint, 0.0f, 255.0f);
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t depthwiseScratchFloats(const DepthwiseArguments& a) {
@@ -70,7 +83,7 @@ std::size_t depthwiseScratchFloats(const DepthwiseArguments& a) {
 }
 
 const Kernels& portableKernels() {
-    static const Kernels kernels{"portable", portableMatrix, portableDepthwise};
+    static const Kernels kernels{"portable", portableMatrix, portableDepthwise, portablePrelu};
     return kernels;
 }
 

@@ -71,6 +71,20 @@ struct DepthwiseArguments {
     std::uint8_t* output = nullptr;
 };
 
+/// A parametric rectifier with one slope per channel, on bytes:
+/// output = clamp(round(x · (x < 0 ? slopes[c] : scale) + outputZeroPoint)), x = input − inputZeroPoint,
+/// the product rounded to single precision before the sum (no fused multiply-add).
+struct PreluArguments {
+    const std::uint8_t* input = nullptr;  ///< pixels × channels
+    std::size_t pixels = 0;
+    int channels = 0;
+    float inputZeroPoint = 0;
+    float scale = 1;                ///< input scale / output scale
+    const float* slopes = nullptr;  ///< per channel, times the scale (rounded up to a block)
+    float outputZeroPoint = 0;
+    std::uint8_t* output = nullptr;
+};
+
 /// Scratch the depthwise kernels need: kernelHeight + 1 rows of the padded input.
 std::size_t depthwiseScratchFloats(const DepthwiseArguments& arguments);
 
@@ -79,6 +93,7 @@ struct Kernels {
     std::string_view name;
     void (*matrix)(const MatrixArguments&);
     void (*depthwise)(const DepthwiseArguments&);
+    void (*prelu)(const PreluArguments&);
 };
 
 /// The kernel sets, slowest first.

@@ -31,9 +31,8 @@ public:
     Widened& operator=(const Widened&) = delete;
     ~Widened() { std::free(words_); }
 
-    /// `count` bytes, signed or not.
-    template <bool Signed>
-    const std::int16_t* of(const void* bytes, std::size_t count) {
+    /// Room for `count` words, 32-byte aligned.
+    std::int16_t* room(std::size_t count) {
         const std::size_t rounded = (count + 15) / 16 * 16;
         if (rounded > capacity_) {
             std::free(words_);
@@ -42,11 +41,17 @@ public:
             if (!words_) throw std::bad_alloc();
             capacity_ = rounded;
         }
+        return words_;
+    }
+
+    /// `count` bytes.
+    const std::int16_t* of(const void* bytes, std::size_t count) {
+        room(count);
         const auto* from = static_cast<const std::uint8_t*>(bytes);
         auto widen = [&](const std::uint8_t* sixteenBytes, std::size_t at) {
             const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteenBytes));
             _mm256_store_si256(reinterpret_cast<__m256i*>(words_ + at),
-                               Signed ? _mm256_cvtepi8_epi16(sixteen) : _mm256_cvtepu8_epi16(sixteen));
+                               _mm256_cvtepu8_epi16(sixteen));
         };
         std::size_t i = 0;
         for (; i + 16 <= count; i += 16) widen(from + i, i);
@@ -63,51 +68,127 @@ private:
     std::size_t capacity_ = 0;
 };
 
-/// Weights and inputs widened to 16 bits once per call and per tile of rows: a vector
-/// holds 4 outputs × 4 inputs, and each output sums into two lanes (its inputs 0-1 and
-/// 2-3) that finish() adds.
-struct WideningStep {
-    using Weight = std::int16_t;
-    using Input = std::int16_t;
-    static constexpr int kVectors = 4;
-    static constexpr int kRows = 3;
+/// The weights widened to 16 bits once per call and regrouped by pairs of inputs: for each
+/// block of 16 outputs and each group of four inputs, four vectors (inputs 0-1 of outputs
+/// 0-7, of outputs 8-15, then inputs 2-3 of both), each output's two weights side by side.
+/// So vpmaddwd leaves one output's sum in each 32-bit lane and nothing is added across lanes.
+const std::int16_t* pairedWeights(const MatrixArguments& a) {
+    static thread_local Widened widened;
+    const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
+    const std::size_t groups = static_cast<std::size_t>(blocks) * a.depth / kDepthStep;
+    std::int16_t* words = widened.room(groups * kDepthStep * kBlockOutputs);
+    // In each 128-bit lane (four outputs × four inputs): the four outputs' inputs 0-1, then 2-3.
+    const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
+                                           0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    for (std::size_t group = 0; group < groups; ++group) {
+        const std::int8_t* from = a.weights + group * kDepthStep * kBlockOutputs;
+        std::int16_t* to = words + group * kDepthStep * kBlockOutputs;
+        #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+            __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * half));
+            // 64-bit quarters: outputs 0-3 inputs 0-1, 0-3 2-3, 4-7 0-1, 4-7 2-3 -> by input pair.
+            bytes = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(bytes, order), 0xd8);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(to + 16 * half),
+                               _mm256_cvtepi8_epi16(_mm256_castsi256_si128(bytes)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(to + 32 + 16 * half),
+                               _mm256_cvtepi8_epi16(_mm256_extracti128_si256(bytes, 1)));
+        }
+    }
+    return words;
+}
 
-    static const Weight* weights(const MatrixArguments& a) {
+/// Written out because GCC 12 copies the accumulators around the intrinsics (and spills
+/// them) instead of updating them in place.
+inline __m256i dot(__m256i sums, __m256i x, __m256i w) {
+    __m256i products;
+    __asm__("vpmaddwd %[w], %[x], %[p]\n\tvpaddd %[p], %[s], %[s]"
+            : [p] "=&x"(products), [s] "+x"(sums)
+            : [x] "x"(x), [w] "xm"(w));
+    return sums;
+}
+
+/// Rows × 8 · Halves outputs: the widened rows at `input`, from `row0` on, and block `block`
+/// (its first half alone where the outputs end there). The sums start at the bias (integer
+/// sums: the order does not change them).
+template <int Rows, int Halves>
+inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, const std::int16_t* input, int row0,
+                                                      const std::int16_t* weights, int block) {
+    const int groups = a.depth / kDepthStep;
+    const int first = block * kBlockOutputs;
+    weights += static_cast<std::size_t>(first) * a.depth;
+    __m256i sums[Rows][Halves];
+    #pragma GCC unroll 16
+    for (int h = 0; h < Halves; ++h) {
+        const __m256i bias = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.bias + first + h * kLanes));
+        #pragma GCC unroll 16
+        for (int r = 0; r < Rows; ++r) sums[r][h] = bias;
+    }
+    for (int g = 0; g < groups; ++g) {
+        #pragma GCC unroll 2
+        for (int pair = 0; pair < 2; ++pair) {
+            const std::int16_t* w = weights + static_cast<std::size_t>(g) * kDepthStep * kBlockOutputs + 32 * pair;
+            __m256i halves[Halves];
+            #pragma GCC unroll 2
+            for (int h = 0; h < Halves; ++h) halves[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 16 * h));
+            #pragma GCC unroll 16
+            for (int r = 0; r < Rows; ++r) {
+                std::int32_t two;
+                std::memcpy(&two, input + static_cast<std::size_t>(r) * a.depth + g * kDepthStep + 2 * pair, sizeof two);
+                const __m256i x = _mm256_set1_epi32(two);
+                #pragma GCC unroll 2
+                for (int h = 0; h < Halves; ++h) sums[r][h] = dot(sums[r][h], x, halves[h]);
+            }
+        }
+    }
+    const __m256 minimum = _mm256_set1_ps(a.minimum);
+    const __m256 maximum = _mm256_set1_ps(a.maximum);
+    const __m256 residualScale = _mm256_set1_ps(a.residualScale);
+    #pragma GCC unroll 16
+    for (int r = 0; r < Rows; ++r) {
+        #pragma GCC unroll 2
+        for (int h = 0; h < Halves; ++h) {
+            const int n = first + h * kLanes;
+            const int count = a.outputs - n;
+            if (count <= 0) break;
+            __m256 value =
+                _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][h]), _mm256_loadu_ps(a.scale + n), _mm256_loadu_ps(a.offset + n));
+            const std::size_t at = static_cast<std::size_t>(row0 + r) * a.outputs + n;
+            if (a.residual) value = _mm256_fmadd_ps(loadBytes(a.residual + at, count), residualScale, value);
+            storeBytes(a.output + at, toBytes(value, minimum, maximum), count);
+        }
+    }
+}
+
+/// Rows rows (up to a full tile) for all blocks.
+template <int Rows>
+void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* weights) {
+    if constexpr (Rows > 0) {
+        if (rows != Rows) return pairRows<Rows - 1>(a, row0, rows, weights);
         static thread_local Widened widened;
+        const std::int16_t* input = widened.of(a.input + static_cast<std::size_t>(row0) * a.depth,
+                                                      static_cast<std::size_t>(Rows) * a.depth);
         const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
-        return widened.of<true>(a.weights, static_cast<std::size_t>(blocks) * kBlockOutputs * a.depth);
+        const int fullBlocks = a.outputs / kBlockOutputs;
+        for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
+        if (blocks > fullBlocks) {
+            if (a.outputs - fullBlocks * kBlockOutputs > kLanes) {
+                pairTile<Rows, 2>(a, input, row0, weights, fullBlocks);
+            } else {
+                pairTile<Rows, 1>(a, input, row0, weights, fullBlocks);
+            }
+        }
     }
-    static const Input* rows(const MatrixArguments& a, int row0, int count) {
-        static thread_local Widened widened;
-        return widened.of<false>(a.input + static_cast<std::size_t>(row0) * a.depth,
-                                 static_cast<std::size_t>(count) * a.depth);
-    }
-    static void load(const Weight* group, __m256i* w) {
-        #pragma GCC unroll 4
-        for (int v = 0; v < kVectors; ++v) w[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(group + 16 * v));
-    }
-    static __m256i input(const Input* four) {
-        std::int64_t words;
-        std::memcpy(&words, four, sizeof words);
-        return _mm256_set1_epi64x(words);
-    }
-    /// Written out because GCC 12 copies the accumulators around the intrinsics (and
-    /// spills them) instead of updating them in place.
-    static __m256i dot(__m256i sums, __m256i x, __m256i w) {
-        __m256i products;
-        __asm__("vpmaddwd %[w], %[x], %[p]\n\tvpaddd %[p], %[s], %[s]"
-                : [p] "=&x"(products), [s] "+x"(sums)
-                : [x] "x"(x), [w] "xm"(w));
-        return sums;
-    }
-    static void finish(const __m256i* sums, __m256i* totals) {
-        // hadd gives outputs 0 1 4 5 | 2 3 6 7; the 64-bit pairs go back in order.
-        totals[0] = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums[0], sums[1]), 0xd8);
-        totals[1] = _mm256_permute4x64_epi64(_mm256_hadd_epi32(sums[2], sums[3]), 0xd8);
-    }
-};
+}
 
-void matrix(const MatrixArguments& a) { matrixProduct<WideningStep>(a); }
+/// Rows per tile: 2 · kTileRows accumulators, two weight vectors and the input in 16 registers.
+constexpr int kTileRows = 6;
+
+void matrix(const MatrixArguments& a) {
+    const std::int16_t* weights = pairedWeights(a);
+    for (int row = 0; row < a.rows; row += kTileRows) {
+        pairRows<kTileRows>(a, row, smaller(a.rows - row, kTileRows), weights);
+    }
+}
 
 // --- Depthwise convolution --------------------------------------------------------------
 
@@ -218,17 +299,20 @@ void depthwiseFixed(const DepthwiseArguments& a) {
             rows[ky] = slotData;
         }
         std::uint8_t* outputRow = a.output + static_cast<std::size_t>(oy) * a.outputWidth * channels;
-        for (int c = 0; c < channels; c += kLanes) {
-            const int count = channels - c;
-            const __m256 bias = _mm256_loadu_ps(a.bias + c);
-            const float* weights = a.weights + c;
-            int ox = 0;
-            for (; ox + kOutputsAtOnce <= a.outputWidth; ox += kOutputsAtOnce) {
-                depthwiseColumns<K, S, kOutputsAtOnce>(rows, ox, c, weights, channels, bias, count, minimum, maximum,
+        // Columns outside, channels inside: the windows of one group of columns stay in the
+        // first-level cache while all their channels are computed.
+        int ox = 0;
+        for (; ox + kOutputsAtOnce <= a.outputWidth; ox += kOutputsAtOnce) {
+            for (int c = 0; c < channels; c += kLanes) {
+                depthwiseColumns<K, S, kOutputsAtOnce>(rows, ox, c, a.weights + c, channels,
+                                                       _mm256_loadu_ps(a.bias + c), channels - c, minimum, maximum,
                                                        outputRow);
             }
-            depthwiseLastColumns<K, S, kOutputsAtOnce - 1>(a.outputWidth - ox, rows, ox, c, weights, channels, bias,
-                                                           count, minimum, maximum, outputRow);
+        }
+        for (int c = 0; c < channels; c += kLanes) {
+            depthwiseLastColumns<K, S, kOutputsAtOnce - 1>(a.outputWidth - ox, rows, ox, c, a.weights + c, channels,
+                                                           _mm256_loadu_ps(a.bias + c), channels - c, minimum, maximum,
+                                                           outputRow);
         }
     }
 }
@@ -242,10 +326,39 @@ void depthwise(const DepthwiseArguments& a) {
     portableKernels().depthwise(a);
 }
 
+// --- Parametric rectifier ------------------------------------------------------------
+
+/// 8 channels from `c` on (the first `count` of them stored).
+inline void preluChannels(const PreluArguments& a, const std::uint8_t* in, std::uint8_t* out, int c, int count,
+                          __m256 zeroPoint, __m256 scale, __m256 base) {
+    const __m256 x = _mm256_sub_ps(loadBytes(in + c, count), zeroPoint);
+    const __m256 below = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ);
+    __m256 product = _mm256_mul_ps(x, _mm256_blendv_ps(scale, _mm256_loadu_ps(a.slopes + c), below));
+    __asm__("" : "+x"(product));  // rounded before the sum, as the portable kernel does: no fused multiply-add
+    storeBytes(out + c, toBytes(_mm256_add_ps(product, base), _mm256_setzero_ps(), _mm256_set1_ps(255.0f)), count);
+}
+
+void prelu(const PreluArguments& a) {
+    const auto channels = static_cast<std::size_t>(a.channels);
+    const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
+    const __m256 scale = _mm256_set1_ps(a.scale);
+    const __m256 base = _mm256_set1_ps(a.outputZeroPoint);
+    const std::uint8_t* in = a.input;
+    std::uint8_t* out = a.output;
+    for (std::size_t p = 0; p < a.pixels; ++p, in += channels, out += channels) {
+        int c = 0;
+        for (; c + 4 * kLanes <= a.channels; c += 4 * kLanes) {
+            #pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) preluChannels(a, in, out, c + k * kLanes, kLanes, zeroPoint, scale, base);
+        }
+        for (; c < a.channels; c += kLanes) preluChannels(a, in, out, c, a.channels - c, zeroPoint, scale, base);
+    }
+}
+
 }  // namespace
 
 const Kernels& detail::avx2Kernels() {
-    static const Kernels kernels{"avx2", matrix, depthwise};
+    static const Kernels kernels{"avx2", matrix, depthwise, prelu};
     return kernels;
 }
 

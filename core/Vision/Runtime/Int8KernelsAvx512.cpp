@@ -259,7 +259,7 @@ void depthwise(const DepthwiseArguments& a) {
 }  // namespace
 
 const Kernels& detail::avx512Kernels() {
-    static const Kernels kernels{"avx512-vnni", matrix, depthwise};
+    static const Kernels kernels{"avx512-vnni", matrix, depthwise, detail::avx2Kernels().prelu};
     return kernels;
 }
 

@@ -44,7 +44,7 @@ void matrix(const MatrixArguments& a) { matrixProduct<DotProductStep>(a); }
 }  // namespace
 
 const Kernels& detail::avxVnniKernels() {
-    static const Kernels kernels{"avx-vnni", matrix, detail::avx2Kernels().depthwise};
+    static const Kernels kernels{"avx-vnni", matrix, detail::avx2Kernels().depthwise, detail::avx2Kernels().prelu};
     return kernels;
 }
 

@@ -287,6 +287,7 @@ TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
         {49, 112, 70, true, 0, 255, false},  {17, 16, 16, false, 128, 255, false}, {5, 12, 33, true, 0, 100, false},
         {7, 36, 8, false, 0, 255, false},    {3, 100, 9, true, 20, 235, false},    {2, 260, 17, false, 0, 255, false},
         {11, 1152, 48, true, 0, 255, true},  {4, 8, 16, false, 0, 255, true},     {9, 20, 5, true, 0, 255, true},
+        {20, 16, 64, true, 0, 255, false},   {26, 76, 32, false, 0, 255, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs
@@ -383,6 +384,40 @@ TEST_P(VectorKernelsTest, DepthwiseConvolutionGivesThePortableBytes) {
         int8::portableKernels().depthwise(a);
         a.output = actual.data();
         fast.depthwise(a);
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_P(VectorKernelsTest, PreluGivesThePortableBytes) {
+    const auto& fast = kernels();
+    std::mt19937 generator(11);
+    struct PreluCase {
+        int pixels, channels;
+        float inputZeroPoint, scale, outputZeroPoint;
+    };
+    const PreluCase cases[] = {
+        {50, 32, 131, 0.8f, 60}, {9, 64, 0, 1.7f, 0}, {13, 5, 255, 0.05f, 200}, {7, 43, 77, 1.0f, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "prelu " << c.pixels << "x" << c.channels << ", zero point "
+                                          << c.inputZeroPoint);
+        const auto input = randomBytes(static_cast<std::size_t>(c.pixels) * c.channels, generator());
+        // Slopes of both signs and beyond one, so both sides of zero round and clamp.
+        const auto slopes = vanto::testing::randomValues(static_cast<std::size_t>(c.channels) + 16, generator(),
+                                                         -2.0f, 3.0f);
+        int8::PreluArguments a;
+        a.input = input.data();
+        a.pixels = static_cast<std::size_t>(c.pixels);
+        a.channels = c.channels;
+        a.inputZeroPoint = c.inputZeroPoint;
+        a.scale = c.scale;
+        a.slopes = slopes.data();
+        a.outputZeroPoint = c.outputZeroPoint;
+        std::vector<std::uint8_t> expected(input.size() + 64, 0xaa), actual(expected);
+        a.output = expected.data();
+        int8::portableKernels().prelu(a);
+        a.output = actual.data();
+        fast.prelu(a);
         EXPECT_EQ(actual, expected);
     }
 }
