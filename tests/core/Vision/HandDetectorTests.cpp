@@ -284,21 +284,42 @@ TEST_P(HandDetectorTest, StillSceneSkipsThePalmStageUntilAHandComesIntoView) {
 TEST_P(HandDetectorTest, ChangingSceneWithoutHandsIsSearchedEveryOtherFrame) {
     const auto photoWithHand = photo("nocurl");
     auto sequence = detector_->makeSequence();
+    // A frame right after a fruitless search is skipped only while that search is less than half
+    // a second old; a slow machine (or a sanitizer) may take longer, and then searches as it should.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> lastSearchCall;
+    bool previousSearched = false;
+    auto detectAndCheck = [&](const PixelBuffer& picture) {
+        const auto called = Clock::now();
+        auto hands = detector_->detect(picture, 1, *sequence);
+        const bool searched = detector_->lastTimings().ranPalmDetection;
+        const bool recent = lastSearchCall && Clock::now() - *lastSearchCall < std::chrono::milliseconds(450);
+        if (!previousSearched) {
+            EXPECT_TRUE(searched) << "a changed picture after a skipped frame is searched";
+        } else if (recent) {
+            EXPECT_FALSE(searched) << "the frame right after a fruitless search is skipped";
+        }
+        if (searched) lastSearchCall = called;
+        previousSearched = searched;
+        return hands;
+    };
     // Plain pictures of changing brightness: someone moving with their hands out of view.
-    std::vector<bool> searched;
+    int searches = 0;
     for (std::uint8_t grey : {60, 90, 120, 150, 180}) {
-        EXPECT_TRUE(detector_->detect(PixelBuffer::filled(photoWithHand.width, photoWithHand.height, grey, grey, grey),
-                                      1, *sequence)
+        EXPECT_TRUE(detectAndCheck(PixelBuffer::filled(photoWithHand.width, photoWithHand.height, grey, grey, grey))
                         .empty());
-        searched.push_back(detector_->lastTimings().ranPalmDetection);
+        searches += detector_->lastTimings().ranPalmDetection;
     }
-    EXPECT_EQ(searched, (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_GE(searches, 3);
 
-    // The hand comes into view on a frame that is not searched: found on the next one.
-    EXPECT_TRUE(detector_->detect(withSensorNoise(photoWithHand, 1), 1, *sequence).empty());
-    EXPECT_FALSE(detector_->lastTimings().ranPalmDetection);
-    EXPECT_EQ(detector_->detect(withSensorNoise(photoWithHand, 2), 1, *sequence).size(), 1u);
+    // The hand comes into view: found on its first frame or the next.
+    auto hands = detectAndCheck(withSensorNoise(photoWithHand, 1));
+    if (!detector_->lastTimings().ranPalmDetection) {
+        EXPECT_TRUE(hands.empty());
+        hands = detectAndCheck(withSensorNoise(photoWithHand, 2));
+    }
     EXPECT_TRUE(detector_->lastTimings().ranPalmDetection);
+    EXPECT_EQ(hands.size(), 1u);
 }
 
 TEST_P(HandDetectorTest, ServiceReportsTrackingWithTheRealDetector) {
