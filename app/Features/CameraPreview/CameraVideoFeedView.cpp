@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Camera/CameraManager.h"
 
 namespace vanto {
@@ -49,6 +53,52 @@ void sampleRows(const PixelBuffer& buffer, QImage& image, const std::vector<int>
         for (int x = 0; x < width; ++x) out[x] = blockMean<Block>(source + columns[x], stride, block);
     }
 }
+
+#if defined(__SSE2__)
+/// `sampleRows<2>` in two passes per picture row, with the same result: the two frame rows are
+/// summed once across the columns in use (four 16-bit sums per pixel), then each picture pixel
+/// adds two neighbouring sums. Most frames are sampled this way: a 1280 × 720 frame shrunk to a
+/// card about 570 pixels wide.
+void sampleRowsOfPairs(const PixelBuffer& buffer, QImage& image, const std::vector<int>& columns,
+                       const std::vector<int>& rows) {
+    const int width = image.width();
+    // Columns are mirrored: the last picture pixel reads the leftmost pair.
+    const int first = *std::min_element(columns.begin(), columns.end());
+    const int end = *std::max_element(columns.begin(), columns.end()) + 2;
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(end - first) + 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rounding = _mm_set1_epi16(2);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* top = buffer.row(rows[y]) + static_cast<std::size_t>(first) * 4;
+        const std::uint8_t* bottom = top + buffer.bytesPerRow;
+        auto* sum = reinterpret_cast<std::uint8_t*>(sums.data());
+        int i = 0;
+        for (; i + 4 <= end - first; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i * 4));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i * 4));
+            const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i * 8), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i * 8 + 16), high);
+        }
+        for (; i < end - first; ++i) {
+            std::uint64_t pair = 0;
+            for (int c = 0; c < 4; ++c) pair |= static_cast<std::uint64_t>(top[i * 4 + c] + bottom[i * 4 + c]) << (16 * c);
+            sums[static_cast<std::size_t>(i)] = pair;
+        }
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            // Two neighbouring column sums in one load (the vector has room for the last one's
+            // neighbour): added, rounded, divided by 4 and packed back to bytes.
+            const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data() + (columns[x] - first)));
+            const __m128i total = _mm_add_epi16(_mm_add_epi16(two, _mm_srli_si128(two, 8)), rounding);
+            const __m128i mean = _mm_packus_epi16(_mm_srli_epi16(total, 2), zero);
+            out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(mean, opaque)));
+        }
+    }
+}
+#endif
 
 /// A premultiplied pixel times `coverage` / 255, as Qt blends.
 inline std::uint32_t scaled(std::uint32_t pixel, std::uint32_t coverage) {
@@ -96,7 +146,11 @@ QImage CameraVideoFeedView::scaledMirroredImage(const PixelBuffer& buffer, QSize
     }
     switch (block) {
         case 1: sampleRows<1>(buffer, image, columns, rows, block); break;
+#if defined(__SSE2__)
+        case 2: sampleRowsOfPairs(buffer, image, columns, rows); break;
+#else
         case 2: sampleRows<2>(buffer, image, columns, rows, block); break;
+#endif
         default: sampleRows<0>(buffer, image, columns, rows, block); break;
     }
     return image;

@@ -364,7 +364,9 @@ void DashboardLiveCameraCard::paintOverlay(QPainter& painter) const {
         QPen bone(Color::withOpacity(Qt::white, kBoneOpacity), kBoneWidthPixels, Qt::SolidLine, Qt::FlatCap,
                   Qt::MiterJoin);
         painter.setPen(bone);
-        for (const QLineF& segment : skeletonSegments(hand, stack.size(), aspect)) painter.drawLine(segment);
+        // All bones in one call: the painter rasterizes them together instead of one by one.
+        const std::vector<QLineF> bones = skeletonSegments(hand, stack.size(), aspect);
+        painter.drawLines(bones.data(), static_cast<int>(bones.size()));
         painter.setPen(Qt::NoPen);
         for (HandJointName name : kAllHandJointNames) {
             const HandJoint* joint = hand.joints.find(name);

@@ -158,6 +158,10 @@ TEST(CameraVideoFeedViewTests, SampledPictureMatchesTheSmoothlyScaledFrame) {
         {{640, 480}, {480, 270}, "4x3-frame-wide-view"},
         {{480, 640}, {480, 270}, "3x4-frame-wide-view"},
         {{320, 180}, {640, 360}, "small-frame-enlarged"},
+        // Views drawn at twice their size: frame pixels averaged in pairs, as on the dashboard.
+        {{1280, 720}, {320, 180}, "wide-frame-halved"},
+        {{1280, 720}, {284, 160}, "wide-frame-dashboard-card"},
+        {{1281, 721}, {283, 161}, "odd-frame-odd-view"},
     };
     constexpr double kRadius = 12;
     for (const Case& c : cases) {
