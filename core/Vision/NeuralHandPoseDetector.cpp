@@ -57,8 +57,8 @@ public:
     };
     /// Frames handed in so far.
     std::uint64_t frames = 0;
-    /// When a hand was last followed.
-    std::optional<std::chrono::steady_clock::time_point> lastHandTime;
+    /// The last frame (of `frames`) that held a hand.
+    std::optional<std::uint64_t> lastHandFrame;
     std::optional<PalmSearch> lastPalmSearch;
 };
 
@@ -314,9 +314,7 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
                 static_cast<int>(std::min<std::uint64_t>(state->frames - previous->frame, 1000))};
         }
         const bool handSeenRecently =
-            state->lastHandTime && std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                                 *state->lastHandTime)
-                                           .count() < palmsearch::kLongestSkipSeconds;
+            state->lastHandFrame && state->frames - *state->lastHandFrame <= palmsearch::kRecentHandFrames;
         searchPalms = palmsearch::shouldSearch(last, *thumbnail, handJustLost, handSeenRecently);
     }
     if (searchPalms) {
@@ -344,7 +342,7 @@ std::vector<HandObservation> NeuralHandPoseDetector::detect(const PixelBuffer& f
 
     // The next frame follows each hand from its joints.
     state->followed.clear();
-    if (!hands.empty()) state->lastHandTime = std::chrono::steady_clock::now();
+    if (!hands.empty()) state->lastHandFrame = state->frames;
     std::vector<std::size_t> order(hands.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),

@@ -36,6 +36,10 @@ constexpr double kStillSceneDifference = 5.0;
 /// Even in a still scene the palm detector runs at least this often.
 constexpr double kLongestSkipSeconds = 0.5;
 
+/// For this many frames after the last frame that held a hand (half a second at 30 frames per
+/// second), every changed frame is searched: a hand lost a moment ago is likely back at once.
+constexpr int kRecentHandFrames = 15;
+
 /// The last palm search of a series of frames.
 struct LastSearch {
     Thumbnail thumbnail;     ///< of the frame searched
@@ -50,7 +54,7 @@ struct LastSearch {
 ///  - the picture differs from the searched one by no more than noise: a hand that came
 ///    into view since would have changed it; or
 ///  - the search looked at the frame just before this one and no hand was followed for
-///    kLongestSkipSeconds (`handSeenRecently` false): while the picture keeps changing with
+///    kRecentHandFrames frames (`handSeenRecently` false): while the picture keeps changing with
 ///    no hand in it, every other frame is searched, so a hand that comes into view is found
 ///    on its first frame or the next. A hand lost a moment ago is looked for on every frame.
 bool shouldSearch(const std::optional<LastSearch>& last, const Thumbnail& current, bool handJustLost,
