@@ -1,7 +1,8 @@
 // Runs the CPU hand detector on still images and reports the hands it finds and
 // how long each stage takes.
 //
-//   handpose_bench [--model lite|full] [--precision fp32|int8|both] [--runs N] [--json] [--operators] IMAGE...
+//   handpose_bench [--model lite|full] [--precision fp32|int8|both] [--runs N] [--pace MS] [--json]
+//                  [--operators] IMAGE...
 //
 // --model runs both models in that size; without it, the detector's default pair
 // (full palm detector, lite landmark model). --precision picks both networks'
@@ -17,6 +18,8 @@
 // (model loading and warm-up included). --operators adds each operation's median
 // time in the palm and landmark networks (in single precision, each operation run
 // alone; in 8 bits, each step of the planned graph).
+// --pace waits MS milliseconds before each followed frame, as a camera at 30 fps would
+// (33): caches and clocks then cool between frames as they do in the application.
 // Models come from VANTO_MODEL_DIR, else the build's share/vanto/models.
 #include <algorithm>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -59,7 +63,7 @@ Summary summarize(std::vector<double> values) {
 nlohmann::ordered_json toJson(const Summary& summary) { return {{"median", summary.median}, {"p90", summary.p90}}; }
 
 int usage() {
-    std::cerr << "usage: handpose_bench [--model lite|full] [--precision fp32|int8|both] [--runs N] [--json] "
+    std::cerr << "usage: handpose_bench [--model lite|full] [--precision fp32|int8|both] [--runs N] [--pace MS] [--json] "
                  "[--operators] IMAGE...\n";
     return 2;
 }
@@ -130,7 +134,7 @@ struct Measured {
 };
 
 Measured measure(const std::string& path, const PixelBuffer& frame, std::optional<HandModelVariant> variant,
-                 HandModelPrecision precision, int runs) {
+                 HandModelPrecision precision, int runs, double paceMs) {
     auto detector = variant ? NeuralHandPoseDetector(defaultModelDirectory(), *variant, *variant, precision)
                             : NeuralHandPoseDetector(defaultModelDirectory(), HandModelVariant::full,
                                                      HandModelVariant::lite, precision);
@@ -155,6 +159,7 @@ Measured measure(const std::string& path, const PixelBuffer& frame, std::optiona
     auto following = detector.makeSequence();
     detector.detect(frame, 1, *following);
     for (int run = 0; run < runs; ++run) {
+        if (paceMs > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(paceMs));
         start = Clock::now();
         detector.detect(frame, 1, *following);
         tracked.push_back(msSince(start));
@@ -247,6 +252,7 @@ int main(int argc, char** argv) {
     std::optional<HandModelVariant> variant;
     std::vector<HandModelPrecision> precisions = {defaultHandModelPrecision()};
     int runs = 20;
+    double paceMs = 0;
     bool json = false;
     bool operators = false;
     std::vector<std::string> images;
@@ -273,6 +279,13 @@ int main(int argc, char** argv) {
                 return usage();
             }
             if (runs < 1) return usage();
+        } else if (argument == "--pace" && i + 1 < argc) {
+            try {
+                paceMs = std::stod(argv[++i]);
+            } catch (const std::exception&) {
+                return usage();
+            }
+            if (!(paceMs >= 0 && paceMs <= 1000)) return usage();
         } else if (argument == "--json") {
             json = true;
         } else if (argument == "--operators") {
@@ -296,7 +309,7 @@ int main(int argc, char** argv) {
         try {
             std::vector<Measured> results;
             for (HandModelPrecision precision : precisions) {
-                results.push_back(measure(path, *frame, variant, precision, runs));
+                results.push_back(measure(path, *frame, variant, precision, runs, paceMs));
                 if (json) {
                     std::cout << results.back().line.dump() << std::endl;
                 } else {
