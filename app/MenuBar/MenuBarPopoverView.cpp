@@ -258,17 +258,24 @@ void MenuBarPopoverView::refresh() {
     const bool enabled = settings.isTrackingEnabled;
     trackingSwitch_->update();
 
-    const QColor background = enabled ? Color::hex("FAFAFA") : Color::hex("171717");
-    const QColor foreground = enabled ? Color::hex("171717") : QColor(Qt::white);
-    startStopButton_->setText(enabled ? "Stop Gesture Tracking" : "Start Gesture Tracking");
-    startStopButton_->setIcon(SymbolIcon::icon(enabled ? "stop.fill" : "play.fill", foreground, 11));
-    startStopButton_->setIconSize(QSize(11, 11));
-    startStopButton_->setStyleSheet("QPushButton { color: " + css(foreground) + "; background: " + css(background) +
-                                    "; border: 1px solid #EAEAEA; border-radius: 8px; padding: 8px; }");
+    if (shownTracking_ != enabled) {
+        shownTracking_ = enabled;
+        const QColor background = enabled ? Color::hex("FAFAFA") : Color::hex("171717");
+        const QColor foreground = enabled ? Color::hex("171717") : QColor(Qt::white);
+        startStopButton_->setText(enabled ? "Stop Gesture Tracking" : "Start Gesture Tracking");
+        startStopButton_->setIcon(SymbolIcon::icon(enabled ? "stop.fill" : "play.fill", foreground, 11));
+        startStopButton_->setIconSize(QSize(11, 11));
+        startStopButton_->setStyleSheet("QPushButton { color: " + css(foreground) + "; background: " +
+                                        css(background) +
+                                        "; border: 1px solid #EAEAEA; border-radius: 8px; padding: 8px; }");
+    }
 
     const TrackingState state = appState_->trackingState();
-    statusValue_->setText(QString::fromUtf8(title(state)));
-    statusValue_->setStyleSheet("color: " + css(Color::trackingState(state)) + ";");
+    if (shownState_ != state) {
+        shownState_ = state;
+        statusValue_->setText(QString::fromUtf8(title(state)));
+        statusValue_->setStyleSheet("color: " + css(Color::trackingState(state)) + ";");
+    }
     rateValue_->setText(formatted("%.0f FPS", appState_->currentFPS()));
     sensitivityValue_->setText(formatted("%.2fx", settings.cursorSensitivity));
     slider_->update();
@@ -278,8 +285,12 @@ void MenuBarPopoverView::refresh() {
         // The panel grows or shrinks with the pause row at once, open or closed.
         fitWindow();
     }
-    pauseButton_->setText(settings.isPaused ? "Resume Tracking" : "Emergency Pause");
-    pauseButton_->setIcon(SymbolIcon::icon(settings.isPaused ? "play.fill" : "pause.fill", Color::hex("171717"), 12));
+    if (shownPaused_ != settings.isPaused) {
+        shownPaused_ = settings.isPaused;
+        pauseButton_->setText(settings.isPaused ? "Resume Tracking" : "Emergency Pause");
+        pauseButton_->setIcon(
+            SymbolIcon::icon(settings.isPaused ? "play.fill" : "pause.fill", Color::hex("171717"), 12));
+    }
 }
 
 }  // namespace vanto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include <QPointer>
@@ -67,6 +68,11 @@ private:
     QPushButton* calibrateButton_ = nullptr;
     QPushButton* dashboardButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
+    // What the buttons and the status line show: their style sheets and icons are set again only
+    // when it changes, not on every telemetry tick.
+    std::optional<bool> shownTracking_;
+    std::optional<bool> shownPaused_;
+    std::optional<TrackingState> shownState_;
 };
 
 }  // namespace vanto

@@ -65,6 +65,7 @@ void PointerOverlayController::setUpPanel() {
     panel_->move(0, 0);
     hostingView_ = new PointerOverlayContainerView(*model_, panel_.get());
     hostingView_->setGeometry(panel_->rect());
+    hostingView_->centrePointer();  // the window's shape is cut from where the drawing sits
     // While the pointer is drawn solid, the window's shape follows everything that changes it.
     PointerOverlayView& view = hostingView_->pointerView();
     const auto reshape = [this] {
@@ -99,10 +100,13 @@ void PointerOverlayController::update(ScreenPoint cursorPoint, const RecognizedG
         hide();
         return;
     }
-    model_->setSettings(settings);
-    model_->setActiveGesture(gesture);
-    model_->setIsPinched(is<gesture::PinchPending>(gesture) || is<gesture::Dragging>(gesture) ||
-                         is<gesture::Zooming>(gesture));
+    // Called on every camera frame: only what changed is handed on, since a new look reshapes
+    // and repaints the panel.
+    if (!(model_->settings() == settings)) model_->setSettings(settings);
+    if (!(model_->activeGesture() == gesture)) model_->setActiveGesture(gesture);
+    const bool pinched =
+        is<gesture::PinchPending>(gesture) || is<gesture::Dragging>(gesture) || is<gesture::Zooming>(gesture);
+    if (model_->isPinched() != pinched) model_->setIsPinched(pinched);
     if (is<gesture::LeftClicked>(gesture)) model_->triggerRipple();
     if (!panel_) return;
     const QPointF centre = geometry_().toGlobal(cursorPoint);

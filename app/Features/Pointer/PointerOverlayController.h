@@ -22,12 +22,13 @@ class PointerOverlayContainerView : public QWidget {
 public:
     explicit PointerOverlayContainerView(PointerViewModel& model, QWidget* parent = nullptr);
     PointerOverlayView& pointerView() { return *pointerView_; }
+    /// Puts the drawing in the middle. Also for a hidden panel, which gets no resize events.
+    void centrePointer();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void centrePointer();
     PointerOverlayView* pointerView_;
 };
 

@@ -53,6 +53,32 @@ TEST_F(PointerOverlayTests, InactiveOrDisabledUpdatesHideThePanelAndLeaveTheMode
     EXPECT_FALSE(controller.panel()->isVisible());
 }
 
+TEST_F(PointerOverlayTests, FrameAfterFrameOnlyWhatChangedReachesTheDrawing) {
+    // The panel is updated on every camera frame: the same look must not reshape or repaint it.
+    PointerOverlayController controller;
+    PointerSettings settings;
+    controller.update({500, 300}, gesture::Pointing{}, settings, true);
+    int looks = 0, gestures = 0, pinches = 0;
+    QObject::connect(&controller.model(), &PointerViewModel::settingsChanged, [&] { ++looks; });
+    QObject::connect(&controller.model(), &PointerViewModel::activeGestureChanged, [&] { ++gestures; });
+    QObject::connect(&controller.model(), &PointerViewModel::isPinchedChanged, [&] { ++pinches; });
+    for (int frame = 0; frame < 5; ++frame) {
+        controller.update({500.0 + frame, 300}, gesture::Pointing{}, settings, true);
+    }
+    EXPECT_EQ(controller.panel()->pos(), QPoint(424, 220));
+    EXPECT_EQ(looks + gestures + pinches, 0);
+
+    settings.size = 40;
+    controller.update({500, 300}, gesture::PinchPending{}, settings, true);
+    controller.update({500, 300}, gesture::PinchPending{}, settings, true);
+    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(gestures, 1);
+    EXPECT_EQ(pinches, 1);
+    EXPECT_EQ(controller.model().settings(), settings);
+    EXPECT_TRUE(controller.model().isPinched());
+    controller.hide();
+}
+
 TEST_F(PointerOverlayTests, CentresThePanelOnTheCursorInTopLeftScreenCoordinates) {
     PointerOverlayController controller;
     EXPECT_FALSE(controller.panel()->isVisible());
