@@ -192,10 +192,17 @@ void matrix(const MatrixArguments& a) {
 
 // --- Depthwise convolution --------------------------------------------------------------
 
+/// Eight 16-bit offsets as floats.
+inline __m256 loadOffsets(const std::int16_t* from) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))));
+}
+
 /// N outputs of one row for 8 channels (the first `count` of them stored): `rows[ky]`
-/// points at the padded input row under the first output's window.
+/// points at the padded input row under the first output's window. Neighbouring outputs
+/// share inputs: each is loaded once and added to every output whose window holds it,
+/// which keeps each output's sum in the order of its taps.
 template <int K, int S, int N>
-inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* rows, const float* weights,
+inline __attribute__((always_inline)) void depthwiseOutputs(const std::int16_t* const* rows, const float* weights,
                                                             int channels, __m256 bias, int count, __m256 minimum,
                                                             __m256 maximum, std::uint8_t* output) {
     __m256 sums[N];
@@ -203,13 +210,17 @@ inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* 
     for (int j = 0; j < N; ++j) sums[j] = bias;
     #pragma GCC unroll 16
     for (int ky = 0; ky < K; ++ky) {
-        const float* row = rows[ky];
+        const std::int16_t* row = rows[ky];
+        __m256 w[K];
         #pragma GCC unroll 16
-        for (int kx = 0; kx < K; ++kx) {
-            const __m256 w = _mm256_loadu_ps(weights + (ky * K + kx) * channels);
+        for (int kx = 0; kx < K; ++kx) w[kx] = _mm256_loadu_ps(weights + (ky * K + kx) * channels);
+        #pragma GCC unroll 32
+        for (int t = 0; t < (N - 1) * S + K; ++t) {
+            const __m256 x = loadOffsets(row + t * channels);
             #pragma GCC unroll 16
-            for (int j = 0; j < N; ++j) {
-                sums[j] = _mm256_fmadd_ps(_mm256_loadu_ps(row + (j * S + kx) * channels), w, sums[j]);
+            for (int kx = 0; kx < K; ++kx) {
+                const int j = (t - kx) / S;
+                if (t >= kx && (t - kx) % S == 0 && j < N) sums[j] = _mm256_fmadd_ps(x, w[kx], sums[j]);
             }
         }
     }
@@ -217,31 +228,33 @@ inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* 
     for (int j = 0; j < N; ++j) storeBytes(output + j * channels, toBytes(sums[j], minimum, maximum), count);
 }
 
-/// Copies one input row as offsets from the zero point into its padded slot.
-void padRow(const DepthwiseArguments& a, const std::uint8_t* input, float* slot, int paddedWidth) {
+/// Copies one input row as offsets from the zero point (exact in 16 bits) into its padded slot.
+void padRow(const DepthwiseArguments& a, const std::uint8_t* input, std::int16_t* slot, int paddedWidth) {
     const int channels = a.channels;
     const int copied = smaller(a.inputWidth, paddedWidth - a.padLeft);
-    std::memset(slot, 0, sizeof(float) * static_cast<std::size_t>(a.padLeft) * channels);
-    float* to = slot + static_cast<std::size_t>(a.padLeft) * channels;
+    std::memset(slot, 0, sizeof(std::int16_t) * static_cast<std::size_t>(a.padLeft) * channels);
+    std::int16_t* to = slot + static_cast<std::size_t>(a.padLeft) * channels;
     const int count = copied * channels;
-    const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
+    const auto zeroPoint = static_cast<std::int16_t>(a.inputZeroPoint);
+    const __m256i zeroPoints = _mm256_set1_epi16(zeroPoint);
     int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + i));
-        _mm256_storeu_ps(to + i, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), zeroPoint));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_sub_epi16(_mm256_cvtepu8_epi16(bytes), zeroPoints));
     }
-    for (; i < count; ++i) to[i] = static_cast<float>(input[i]) - a.inputZeroPoint;
+    for (; i < count; ++i) to[i] = static_cast<std::int16_t>(input[i] - zeroPoint);
     const int right = paddedWidth - a.padLeft - copied;
-    if (right > 0) std::memset(to + count, 0, sizeof(float) * static_cast<std::size_t>(right) * channels);
+    if (right > 0) std::memset(to + count, 0, sizeof(std::int16_t) * static_cast<std::size_t>(right) * channels);
 }
 
 /// N outputs from column `ox` on, channels from `c` on.
 template <int K, int S, int N>
-inline __attribute__((always_inline)) void depthwiseColumns(const float* const* rows, int ox, int c,
+inline __attribute__((always_inline)) void depthwiseColumns(const std::int16_t* const* rows, int ox, int c,
                                                             const float* weights, int channels, __m256 bias,
                                                             int count, __m256 minimum, __m256 maximum,
                                                             std::uint8_t* outputRow) {
-    const float* at[K];
+    const std::int16_t* at[K];
     #pragma GCC unroll 16
     for (int k = 0; k < K; ++k) at[k] = rows[k] + static_cast<std::size_t>(ox) * S * channels + c;
     depthwiseOutputs<K, S, N>(at, weights, channels, bias, count, minimum, maximum,
@@ -250,8 +263,9 @@ inline __attribute__((always_inline)) void depthwiseColumns(const float* const* 
 
 /// The `columns` (fewer than a full group) last outputs of a row.
 template <int K, int S, int N>
-void depthwiseLastColumns(int columns, const float* const* rows, int ox, int c, const float* weights, int channels,
-                          __m256 bias, int count, __m256 minimum, __m256 maximum, std::uint8_t* outputRow) {
+void depthwiseLastColumns(int columns, const std::int16_t* const* rows, int ox, int c, const float* weights,
+                          int channels, __m256 bias, int count, __m256 minimum, __m256 maximum,
+                          std::uint8_t* outputRow) {
     if constexpr (N > 0) {
         if (columns == N) {
             depthwiseColumns<K, S, N>(rows, ox, c, weights, channels, bias, count, minimum, maximum, outputRow);
@@ -268,21 +282,23 @@ void depthwiseFixed(const DepthwiseArguments& a) {
     constexpr int kOutputsAtOnce = 7;
     const int channels = a.channels;
     const int paddedWidth = (a.outputWidth - 1) * S + K;
-    const std::size_t rowFloats = static_cast<std::size_t>(paddedWidth) * channels;
-    float* zeroRow = a.scratch + K * rowFloats;
-    std::memset(zeroRow, 0, sizeof(float) * (rowFloats + kBlockOutputs));
+    // The rows in 16 bits take half the scratch.
+    auto* scratch = reinterpret_cast<std::int16_t*>(a.scratch);
+    const std::size_t rowWords = static_cast<std::size_t>(paddedWidth) * channels;
+    std::int16_t* zeroRow = scratch + K * rowWords;
+    std::memset(zeroRow, 0, sizeof(std::int16_t) * (rowWords + kBlockOutputs));
     int slotRows[K];
     #pragma GCC unroll 16
     for (int k = 0; k < K; ++k) {
         slotRows[k] = -1;
-        // The last channels' vectors reach up to 7 floats past a row, into the next slot:
-        // those lanes are never stored, but they read no uninitialised floats either.
-        std::memset(a.scratch + k * rowFloats, 0, sizeof(float) * kLanes);
+        // The last channels' vectors reach up to 7 values past a row, into the next slot:
+        // those lanes are never stored, but they read no uninitialised values either.
+        std::memset(scratch + k * rowWords, 0, sizeof(std::int16_t) * kLanes);
     }
     const __m256 minimum = _mm256_set1_ps(a.minimum);
     const __m256 maximum = _mm256_set1_ps(a.maximum);
     for (int oy = 0; oy < a.outputHeight; ++oy) {
-        const float* rows[K];
+        const std::int16_t* rows[K];
         #pragma GCC unroll 16
         for (int ky = 0; ky < K; ++ky) {
             const int iy = oy * S - a.padTop + ky;
@@ -291,7 +307,7 @@ void depthwiseFixed(const DepthwiseArguments& a) {
                 continue;
             }
             const int slot = iy % K;  // the K rows of one window never share a slot
-            float* slotData = a.scratch + slot * rowFloats;
+            std::int16_t* slotData = scratch + slot * rowWords;
             if (slotRows[slot] != iy) {
                 padRow(a, a.input + static_cast<std::size_t>(iy) * a.inputWidth * channels, slotData, paddedWidth);
                 slotRows[slot] = iy;
