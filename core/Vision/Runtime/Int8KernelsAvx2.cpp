@@ -97,6 +97,36 @@ const std::int16_t* pairedWeights(const MatrixArguments& a) {
     return words;
 }
 
+/// The bytes of 16 values, clamped to [minimum, maximum] and rounded to the nearest even
+/// integer as toBytes() does, in fewer steps: only the maximum is applied to the floats
+/// (which keeps the conversion in range); the rounded values are narrowed with saturation
+/// and the minimum applied to the bytes, as `lowest` (lowestByte(minimum)). Rounding is
+/// monotonic, so rounding and then clamping to the rounded limits gives the same bytes.
+inline __m128i toSixteenBytes(__m256 first, __m256 second, __m256 maximum, __m128i lowest) {
+    const __m256i words = _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_min_ps(first, maximum)),
+                                             _mm256_cvtps_epi32(_mm256_min_ps(second, maximum)));
+    // 64-bit quarters: first 0-3, second 0-3, first 4-7, second 4-7 -> first, then second.
+    const __m256i ordered = _mm256_permute4x64_epi64(words, 0xd8);
+    return _mm_max_epu8(_mm_packus_epi16(_mm256_castsi256_si128(ordered), _mm256_extracti128_si256(ordered, 1)),
+                        lowest);
+}
+
+/// The smallest byte toSixteenBytes() gives, in every byte: `minimum` (within [0, 255]) rounded.
+inline __m128i lowestByte(float minimum) {
+    return _mm_set1_epi8(static_cast<char>(_mm_cvtss_si32(_mm_set_ss(minimum))));
+}
+
+/// Stores the low `count` bytes (all 16 from 16 on).
+inline void storeSixteenBytes(std::uint8_t* to, __m128i bytes, int count) {
+    if (count >= 2 * kLanes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        return;
+    }
+    alignas(16) std::uint8_t all[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(all), bytes);
+    std::memcpy(to, all, static_cast<std::size_t>(count));
+}
+
 /// Written out because GCC 12 copies the accumulators around the intrinsics (and spills
 /// them) instead of updating them in place.
 inline __m256i dot(__m256i sums, __m256i x, __m256i w) {
@@ -140,21 +170,28 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
             }
         }
     }
-    const __m256 minimum = _mm256_set1_ps(a.minimum);
     const __m256 maximum = _mm256_set1_ps(a.maximum);
+    const __m128i lowest = lowestByte(a.minimum);
     const __m256 residualScale = _mm256_set1_ps(a.residualScale);
     #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(row0 + r) * a.outputs + first;
+        __m256 values[Halves];
         #pragma GCC unroll 2
         for (int h = 0; h < Halves; ++h) {
             const int n = first + h * kLanes;
-            const int count = a.outputs - n;
-            if (count <= 0) break;
-            __m256 value =
-                _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][h]), _mm256_loadu_ps(a.scale + n), _mm256_loadu_ps(a.offset + n));
-            const std::size_t at = static_cast<std::size_t>(row0 + r) * a.outputs + n;
-            if (a.residual) value = _mm256_fmadd_ps(loadBytes(a.residual + at, count), residualScale, value);
-            storeBytes(a.output + at, toBytes(value, minimum, maximum), count);
+            values[h] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][h]), _mm256_loadu_ps(a.scale + n),
+                                        _mm256_loadu_ps(a.offset + n));
+            if (a.residual) {
+                const __m256 skip = loadBytes(a.residual + at + h * kLanes, a.outputs - n);
+                values[h] = _mm256_fmadd_ps(skip, residualScale, values[h]);
+            }
+        }
+        const int count = a.outputs - first;
+        if constexpr (Halves == 2) {
+            storeSixteenBytes(a.output + at, toSixteenBytes(values[0], values[1], maximum, lowest), count);
+        } else {
+            storeBytes(a.output + at, toSixteenBytes(values[0], values[0], maximum, lowest), count);
         }
     }
 }

@@ -288,10 +288,14 @@ TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
         {7, 36, 8, false, 0, 255, false},    {3, 100, 9, true, 20, 235, false},    {2, 260, 17, false, 0, 255, false},
         {11, 1152, 48, true, 0, 255, true},  {4, 8, 16, false, 0, 255, true},     {9, 20, 5, true, 0, 255, true},
         {20, 16, 64, true, 0, 255, false},   {26, 76, 32, false, 0, 255, true},
+        // Limits between bytes (as fused activations give), halves among them: rounded as the values are.
+        {30, 64, 40, true, 3.5f, 200.5f, false}, {13, 28, 24, false, 2.5f, 96.3f, false},
+        {8, 16, 9, true, 0.4f, 254.6f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs
-                                          << (c.residual ? " with residual" : "") << (c.extremes ? ", extremes" : ""));
+                                          << (c.residual ? " with residual" : "") << (c.extremes ? ", extremes" : "")
+                                          << ", limits " << c.minimum << "-" << c.maximum);
         const int padded = (c.outputs + 15) / 16 * 16;
         auto input = randomBytes(static_cast<std::size_t>(c.rows) * c.depth, generator());
         auto weightBytes = randomBytes(static_cast<std::size_t>(padded) * c.depth, generator());
