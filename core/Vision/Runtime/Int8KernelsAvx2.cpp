@@ -381,14 +381,28 @@ void depthwise(const DepthwiseArguments& a) {
 
 // --- Parametric rectifier ------------------------------------------------------------
 
-/// 8 channels from `c` on (the first `count` of them stored).
-inline void preluChannels(const PreluArguments& a, const std::uint8_t* in, std::uint8_t* out, int c, int count,
-                          __m256 zeroPoint, __m256 scale, __m256 base) {
+/// 8 channels from `c` on (the first `count` of them read) before rounding.
+inline __m256 preluValues(const PreluArguments& a, const std::uint8_t* in, int c, int count, __m256 zeroPoint,
+                          __m256 scale, __m256 base) {
     const __m256 x = _mm256_sub_ps(loadBytes(in + c, count), zeroPoint);
     const __m256 below = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ);
     __m256 product = _mm256_mul_ps(x, _mm256_blendv_ps(scale, _mm256_loadu_ps(a.slopes + c), below));
     __asm__("" : "+x"(product));  // rounded before the sum, as the portable kernel does: no fused multiply-add
-    storeBytes(out + c, toBytes(_mm256_add_ps(product, base), _mm256_setzero_ps(), _mm256_set1_ps(255.0f)), count);
+    return _mm256_add_ps(product, base);
+}
+
+/// 32 values as bytes, clamped to [0, 255] and rounded to the nearest even integer as
+/// toBytes() does: the floats are kept below 256 (and the conversion in range), the rest
+/// is the saturation of the narrowing, the same bytes since rounding is monotonic.
+inline __m256i toThirtyTwoBytes(const __m256 (&values)[4]) {
+    const __m256 top = _mm256_set1_ps(255.0f);
+    __m256i whole[4];
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) whole[k] = _mm256_cvtps_epi32(_mm256_min_ps(values[k], top));
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packs_epi32(whole[0], whole[1]), _mm256_packs_epi32(whole[2], whole[3]));
+    // 32-bit pieces: 0-3 of values 0, 1, 2, 3, then 4-7 of each -> values 0 to 3 in order.
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 void prelu(const PreluArguments& a) {
@@ -396,15 +410,22 @@ void prelu(const PreluArguments& a) {
     const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
     const __m256 scale = _mm256_set1_ps(a.scale);
     const __m256 base = _mm256_set1_ps(a.outputZeroPoint);
+    const __m256 minimum = _mm256_setzero_ps();
+    const __m256 maximum = _mm256_set1_ps(255.0f);
     const std::uint8_t* in = a.input;
     std::uint8_t* out = a.output;
     for (std::size_t p = 0; p < a.pixels; ++p, in += channels, out += channels) {
         int c = 0;
         for (; c + 4 * kLanes <= a.channels; c += 4 * kLanes) {
+            __m256 values[4];
             #pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) preluChannels(a, in, out, c + k * kLanes, kLanes, zeroPoint, scale, base);
+            for (int k = 0; k < 4; ++k) values[k] = preluValues(a, in, c + k * kLanes, kLanes, zeroPoint, scale, base);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), toThirtyTwoBytes(values));
         }
-        for (; c < a.channels; c += kLanes) preluChannels(a, in, out, c, a.channels - c, zeroPoint, scale, base);
+        for (; c < a.channels; c += kLanes) {
+            const __m256 value = preluValues(a, in, c, a.channels - c, zeroPoint, scale, base);
+            storeBytes(out + c, toBytes(value, minimum, maximum), a.channels - c);
+        }
     }
 }
 
