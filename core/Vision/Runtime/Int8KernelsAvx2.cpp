@@ -248,16 +248,16 @@ inline __attribute__((always_inline)) void depthwiseOutputs(const std::int16_t* 
     #pragma GCC unroll 16
     for (int ky = 0; ky < K; ++ky) {
         const std::int16_t* row = rows[ky];
-        __m256 w[K];
-        #pragma GCC unroll 16
-        for (int kx = 0; kx < K; ++kx) w[kx] = _mm256_loadu_ps(weights + (ky * K + kx) * channels);
-        #pragma GCC unroll 32
+        const float* w = weights + ky * K * channels;
+        #pragma GCC unroll 64
         for (int t = 0; t < (N - 1) * S + K; ++t) {
             const __m256 x = loadOffsets(row + t * channels);
             #pragma GCC unroll 16
             for (int kx = 0; kx < K; ++kx) {
                 const int j = (t - kx) / S;
-                if (t >= kx && (t - kx) % S == 0 && j < N) sums[j] = _mm256_fmadd_ps(x, w[kx], sums[j]);
+                if (t >= kx && (t - kx) % S == 0 && j < N) {
+                    sums[j] = _mm256_fmadd_ps(x, _mm256_loadu_ps(w + kx * channels), sums[j]);
+                }
             }
         }
     }
@@ -315,8 +315,11 @@ void depthwiseLastColumns(int columns, const std::int16_t* const* rows, int ox, 
 
 template <int K, int S>
 void depthwiseFixed(const DepthwiseArguments& a) {
-    // Seven outputs at a time: the models' widths (7 to 112) are multiples of seven.
-    constexpr int kOutputsAtOnce = 7;
+    // Seven outputs at a time (the landmark models' widths, 7 to 112, are multiples of
+    // seven); fourteen for 5 × 5 windows at stride 1, whose sums are each a chain of 25
+    // dependent multiply-adds: more chains at once keep both units busy. The registers
+    // hold the sums; the multiply-adds read the weights from memory.
+    constexpr int kOutputsAtOnce = K == 5 && S == 1 ? 14 : 7;
     const int channels = a.channels;
     const int paddedWidth = (a.outputWidth - 1) * S + K;
     // The rows in 16 bits take half the scratch.
