@@ -54,7 +54,7 @@ struct DepthwiseArguments {
     int inputHeight = 0;
     int inputWidth = 0;
     int channels = 0;
-    float inputZeroPoint = 0;
+    float inputZeroPoint = 0;  ///< a whole number of bytes, so offsets from it are exact in 16 bits
     int outputHeight = 0;
     int outputWidth = 0;
     int kernelHeight = 0;

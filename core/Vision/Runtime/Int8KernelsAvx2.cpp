@@ -97,6 +97,36 @@ const std::int16_t* pairedWeights(const MatrixArguments& a) {
     return words;
 }
 
+/// The bytes of 16 values, clamped to [minimum, maximum] and rounded to the nearest even
+/// integer as toBytes() does, in fewer steps: only the maximum is applied to the floats
+/// (which keeps the conversion in range); the rounded values are narrowed with saturation
+/// and the minimum applied to the bytes, as `lowest` (lowestByte(minimum)). Rounding is
+/// monotonic, so rounding and then clamping to the rounded limits gives the same bytes.
+inline __m128i toSixteenBytes(__m256 first, __m256 second, __m256 maximum, __m128i lowest) {
+    const __m256i words = _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_min_ps(first, maximum)),
+                                             _mm256_cvtps_epi32(_mm256_min_ps(second, maximum)));
+    // 64-bit quarters: first 0-3, second 0-3, first 4-7, second 4-7 -> first, then second.
+    const __m256i ordered = _mm256_permute4x64_epi64(words, 0xd8);
+    return _mm_max_epu8(_mm_packus_epi16(_mm256_castsi256_si128(ordered), _mm256_extracti128_si256(ordered, 1)),
+                        lowest);
+}
+
+/// The smallest byte toSixteenBytes() gives, in every byte: `minimum` (within [0, 255]) rounded.
+inline __m128i lowestByte(float minimum) {
+    return _mm_set1_epi8(static_cast<char>(_mm_cvtss_si32(_mm_set_ss(minimum))));
+}
+
+/// Stores the low `count` bytes (all 16 from 16 on).
+inline void storeSixteenBytes(std::uint8_t* to, __m128i bytes, int count) {
+    if (count >= 2 * kLanes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        return;
+    }
+    alignas(16) std::uint8_t all[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(all), bytes);
+    std::memcpy(to, all, static_cast<std::size_t>(count));
+}
+
 /// Written out because GCC 12 copies the accumulators around the intrinsics (and spills
 /// them) instead of updating them in place.
 inline __m256i dot(__m256i sums, __m256i x, __m256i w) {
@@ -140,21 +170,28 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
             }
         }
     }
-    const __m256 minimum = _mm256_set1_ps(a.minimum);
     const __m256 maximum = _mm256_set1_ps(a.maximum);
+    const __m128i lowest = lowestByte(a.minimum);
     const __m256 residualScale = _mm256_set1_ps(a.residualScale);
     #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(row0 + r) * a.outputs + first;
+        __m256 values[Halves];
         #pragma GCC unroll 2
         for (int h = 0; h < Halves; ++h) {
             const int n = first + h * kLanes;
-            const int count = a.outputs - n;
-            if (count <= 0) break;
-            __m256 value =
-                _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][h]), _mm256_loadu_ps(a.scale + n), _mm256_loadu_ps(a.offset + n));
-            const std::size_t at = static_cast<std::size_t>(row0 + r) * a.outputs + n;
-            if (a.residual) value = _mm256_fmadd_ps(loadBytes(a.residual + at, count), residualScale, value);
-            storeBytes(a.output + at, toBytes(value, minimum, maximum), count);
+            values[h] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums[r][h]), _mm256_loadu_ps(a.scale + n),
+                                        _mm256_loadu_ps(a.offset + n));
+            if (a.residual) {
+                const __m256 skip = loadBytes(a.residual + at + h * kLanes, a.outputs - n);
+                values[h] = _mm256_fmadd_ps(skip, residualScale, values[h]);
+            }
+        }
+        const int count = a.outputs - first;
+        if constexpr (Halves == 2) {
+            storeSixteenBytes(a.output + at, toSixteenBytes(values[0], values[1], maximum, lowest), count);
+        } else {
+            storeBytes(a.output + at, toSixteenBytes(values[0], values[0], maximum, lowest), count);
         }
     }
 }
@@ -192,10 +229,17 @@ void matrix(const MatrixArguments& a) {
 
 // --- Depthwise convolution --------------------------------------------------------------
 
+/// Eight 16-bit offsets as floats.
+inline __m256 loadOffsets(const std::int16_t* from) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))));
+}
+
 /// N outputs of one row for 8 channels (the first `count` of them stored): `rows[ky]`
-/// points at the padded input row under the first output's window.
+/// points at the padded input row under the first output's window. Neighbouring outputs
+/// share inputs: each is loaded once and added to every output whose window holds it,
+/// which keeps each output's sum in the order of its taps.
 template <int K, int S, int N>
-inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* rows, const float* weights,
+inline __attribute__((always_inline)) void depthwiseOutputs(const std::int16_t* const* rows, const float* weights,
                                                             int channels, __m256 bias, int count, __m256 minimum,
                                                             __m256 maximum, std::uint8_t* output) {
     __m256 sums[N];
@@ -203,13 +247,17 @@ inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* 
     for (int j = 0; j < N; ++j) sums[j] = bias;
     #pragma GCC unroll 16
     for (int ky = 0; ky < K; ++ky) {
-        const float* row = rows[ky];
-        #pragma GCC unroll 16
-        for (int kx = 0; kx < K; ++kx) {
-            const __m256 w = _mm256_loadu_ps(weights + (ky * K + kx) * channels);
+        const std::int16_t* row = rows[ky];
+        const float* w = weights + ky * K * channels;
+        #pragma GCC unroll 64
+        for (int t = 0; t < (N - 1) * S + K; ++t) {
+            const __m256 x = loadOffsets(row + t * channels);
             #pragma GCC unroll 16
-            for (int j = 0; j < N; ++j) {
-                sums[j] = _mm256_fmadd_ps(_mm256_loadu_ps(row + (j * S + kx) * channels), w, sums[j]);
+            for (int kx = 0; kx < K; ++kx) {
+                const int j = (t - kx) / S;
+                if (t >= kx && (t - kx) % S == 0 && j < N) {
+                    sums[j] = _mm256_fmadd_ps(x, _mm256_loadu_ps(w + kx * channels), sums[j]);
+                }
             }
         }
     }
@@ -217,31 +265,33 @@ inline __attribute__((always_inline)) void depthwiseOutputs(const float* const* 
     for (int j = 0; j < N; ++j) storeBytes(output + j * channels, toBytes(sums[j], minimum, maximum), count);
 }
 
-/// Copies one input row as offsets from the zero point into its padded slot.
-void padRow(const DepthwiseArguments& a, const std::uint8_t* input, float* slot, int paddedWidth) {
+/// Copies one input row as offsets from the zero point (exact in 16 bits) into its padded slot.
+void padRow(const DepthwiseArguments& a, const std::uint8_t* input, std::int16_t* slot, int paddedWidth) {
     const int channels = a.channels;
     const int copied = smaller(a.inputWidth, paddedWidth - a.padLeft);
-    std::memset(slot, 0, sizeof(float) * static_cast<std::size_t>(a.padLeft) * channels);
-    float* to = slot + static_cast<std::size_t>(a.padLeft) * channels;
+    std::memset(slot, 0, sizeof(std::int16_t) * static_cast<std::size_t>(a.padLeft) * channels);
+    std::int16_t* to = slot + static_cast<std::size_t>(a.padLeft) * channels;
     const int count = copied * channels;
-    const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
+    const auto zeroPoint = static_cast<std::int16_t>(a.inputZeroPoint);
+    const __m256i zeroPoints = _mm256_set1_epi16(zeroPoint);
     int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + i));
-        _mm256_storeu_ps(to + i, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), zeroPoint));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_sub_epi16(_mm256_cvtepu8_epi16(bytes), zeroPoints));
     }
-    for (; i < count; ++i) to[i] = static_cast<float>(input[i]) - a.inputZeroPoint;
+    for (; i < count; ++i) to[i] = static_cast<std::int16_t>(input[i] - zeroPoint);
     const int right = paddedWidth - a.padLeft - copied;
-    if (right > 0) std::memset(to + count, 0, sizeof(float) * static_cast<std::size_t>(right) * channels);
+    if (right > 0) std::memset(to + count, 0, sizeof(std::int16_t) * static_cast<std::size_t>(right) * channels);
 }
 
 /// N outputs from column `ox` on, channels from `c` on.
 template <int K, int S, int N>
-inline __attribute__((always_inline)) void depthwiseColumns(const float* const* rows, int ox, int c,
+inline __attribute__((always_inline)) void depthwiseColumns(const std::int16_t* const* rows, int ox, int c,
                                                             const float* weights, int channels, __m256 bias,
                                                             int count, __m256 minimum, __m256 maximum,
                                                             std::uint8_t* outputRow) {
-    const float* at[K];
+    const std::int16_t* at[K];
     #pragma GCC unroll 16
     for (int k = 0; k < K; ++k) at[k] = rows[k] + static_cast<std::size_t>(ox) * S * channels + c;
     depthwiseOutputs<K, S, N>(at, weights, channels, bias, count, minimum, maximum,
@@ -250,8 +300,9 @@ inline __attribute__((always_inline)) void depthwiseColumns(const float* const* 
 
 /// The `columns` (fewer than a full group) last outputs of a row.
 template <int K, int S, int N>
-void depthwiseLastColumns(int columns, const float* const* rows, int ox, int c, const float* weights, int channels,
-                          __m256 bias, int count, __m256 minimum, __m256 maximum, std::uint8_t* outputRow) {
+void depthwiseLastColumns(int columns, const std::int16_t* const* rows, int ox, int c, const float* weights,
+                          int channels, __m256 bias, int count, __m256 minimum, __m256 maximum,
+                          std::uint8_t* outputRow) {
     if constexpr (N > 0) {
         if (columns == N) {
             depthwiseColumns<K, S, N>(rows, ox, c, weights, channels, bias, count, minimum, maximum, outputRow);
@@ -264,25 +315,30 @@ void depthwiseLastColumns(int columns, const float* const* rows, int ox, int c, 
 
 template <int K, int S>
 void depthwiseFixed(const DepthwiseArguments& a) {
-    // Seven outputs at a time: the models' widths (7 to 112) are multiples of seven.
-    constexpr int kOutputsAtOnce = 7;
+    // Seven outputs at a time (the landmark models' widths, 7 to 112, are multiples of
+    // seven); fourteen for 5 × 5 windows at stride 1, whose sums are each a chain of 25
+    // dependent multiply-adds: more chains at once keep both units busy. The registers
+    // hold the sums; the multiply-adds read the weights from memory.
+    constexpr int kOutputsAtOnce = K == 5 && S == 1 ? 14 : 7;
     const int channels = a.channels;
     const int paddedWidth = (a.outputWidth - 1) * S + K;
-    const std::size_t rowFloats = static_cast<std::size_t>(paddedWidth) * channels;
-    float* zeroRow = a.scratch + K * rowFloats;
-    std::memset(zeroRow, 0, sizeof(float) * (rowFloats + kBlockOutputs));
+    // The rows in 16 bits take half the scratch.
+    auto* scratch = reinterpret_cast<std::int16_t*>(a.scratch);
+    const std::size_t rowWords = static_cast<std::size_t>(paddedWidth) * channels;
+    std::int16_t* zeroRow = scratch + K * rowWords;
+    std::memset(zeroRow, 0, sizeof(std::int16_t) * (rowWords + kBlockOutputs));
     int slotRows[K];
     #pragma GCC unroll 16
     for (int k = 0; k < K; ++k) {
         slotRows[k] = -1;
-        // The last channels' vectors reach up to 7 floats past a row, into the next slot:
-        // those lanes are never stored, but they read no uninitialised floats either.
-        std::memset(a.scratch + k * rowFloats, 0, sizeof(float) * kLanes);
+        // The last channels' vectors reach up to 7 values past a row, into the next slot:
+        // those lanes are never stored, but they read no uninitialised values either.
+        std::memset(scratch + k * rowWords, 0, sizeof(std::int16_t) * kLanes);
     }
     const __m256 minimum = _mm256_set1_ps(a.minimum);
     const __m256 maximum = _mm256_set1_ps(a.maximum);
     for (int oy = 0; oy < a.outputHeight; ++oy) {
-        const float* rows[K];
+        const std::int16_t* rows[K];
         #pragma GCC unroll 16
         for (int ky = 0; ky < K; ++ky) {
             const int iy = oy * S - a.padTop + ky;
@@ -291,7 +347,7 @@ void depthwiseFixed(const DepthwiseArguments& a) {
                 continue;
             }
             const int slot = iy % K;  // the K rows of one window never share a slot
-            float* slotData = a.scratch + slot * rowFloats;
+            std::int16_t* slotData = scratch + slot * rowWords;
             if (slotRows[slot] != iy) {
                 padRow(a, a.input + static_cast<std::size_t>(iy) * a.inputWidth * channels, slotData, paddedWidth);
                 slotRows[slot] = iy;
@@ -328,14 +384,28 @@ void depthwise(const DepthwiseArguments& a) {
 
 // --- Parametric rectifier ------------------------------------------------------------
 
-/// 8 channels from `c` on (the first `count` of them stored).
-inline void preluChannels(const PreluArguments& a, const std::uint8_t* in, std::uint8_t* out, int c, int count,
-                          __m256 zeroPoint, __m256 scale, __m256 base) {
+/// 8 channels from `c` on (the first `count` of them read) before rounding.
+inline __m256 preluValues(const PreluArguments& a, const std::uint8_t* in, int c, int count, __m256 zeroPoint,
+                          __m256 scale, __m256 base) {
     const __m256 x = _mm256_sub_ps(loadBytes(in + c, count), zeroPoint);
     const __m256 below = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ);
     __m256 product = _mm256_mul_ps(x, _mm256_blendv_ps(scale, _mm256_loadu_ps(a.slopes + c), below));
     __asm__("" : "+x"(product));  // rounded before the sum, as the portable kernel does: no fused multiply-add
-    storeBytes(out + c, toBytes(_mm256_add_ps(product, base), _mm256_setzero_ps(), _mm256_set1_ps(255.0f)), count);
+    return _mm256_add_ps(product, base);
+}
+
+/// 32 values as bytes, clamped to [0, 255] and rounded to the nearest even integer as
+/// toBytes() does: the floats are kept below 256 (and the conversion in range), the rest
+/// is the saturation of the narrowing, the same bytes since rounding is monotonic.
+inline __m256i toThirtyTwoBytes(const __m256 (&values)[4]) {
+    const __m256 top = _mm256_set1_ps(255.0f);
+    __m256i whole[4];
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) whole[k] = _mm256_cvtps_epi32(_mm256_min_ps(values[k], top));
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packs_epi32(whole[0], whole[1]), _mm256_packs_epi32(whole[2], whole[3]));
+    // 32-bit pieces: 0-3 of values 0, 1, 2, 3, then 4-7 of each -> values 0 to 3 in order.
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 void prelu(const PreluArguments& a) {
@@ -343,15 +413,22 @@ void prelu(const PreluArguments& a) {
     const __m256 zeroPoint = _mm256_set1_ps(a.inputZeroPoint);
     const __m256 scale = _mm256_set1_ps(a.scale);
     const __m256 base = _mm256_set1_ps(a.outputZeroPoint);
+    const __m256 minimum = _mm256_setzero_ps();
+    const __m256 maximum = _mm256_set1_ps(255.0f);
     const std::uint8_t* in = a.input;
     std::uint8_t* out = a.output;
     for (std::size_t p = 0; p < a.pixels; ++p, in += channels, out += channels) {
         int c = 0;
         for (; c + 4 * kLanes <= a.channels; c += 4 * kLanes) {
+            __m256 values[4];
             #pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) preluChannels(a, in, out, c + k * kLanes, kLanes, zeroPoint, scale, base);
+            for (int k = 0; k < 4; ++k) values[k] = preluValues(a, in, c + k * kLanes, kLanes, zeroPoint, scale, base);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), toThirtyTwoBytes(values));
         }
-        for (; c < a.channels; c += kLanes) preluChannels(a, in, out, c, a.channels - c, zeroPoint, scale, base);
+        for (; c < a.channels; c += kLanes) {
+            const __m256 value = preluValues(a, in, c, a.channels - c, zeroPoint, scale, base);
+            storeBytes(out + c, toBytes(value, minimum, maximum), a.channels - c);
+        }
     }
 }
 

@@ -288,10 +288,14 @@ TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
         {7, 36, 8, false, 0, 255, false},    {3, 100, 9, true, 20, 235, false},    {2, 260, 17, false, 0, 255, false},
         {11, 1152, 48, true, 0, 255, true},  {4, 8, 16, false, 0, 255, true},     {9, 20, 5, true, 0, 255, true},
         {20, 16, 64, true, 0, 255, false},   {26, 76, 32, false, 0, 255, true},
+        // Limits between bytes (as fused activations give), halves among them: rounded as the values are.
+        {30, 64, 40, true, 3.5f, 200.5f, false}, {13, 28, 24, false, 2.5f, 96.3f, false},
+        {8, 16, 9, true, 0.4f, 254.6f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "matrix " << c.rows << "x" << c.depth << " -> " << c.outputs
-                                          << (c.residual ? " with residual" : "") << (c.extremes ? ", extremes" : ""));
+                                          << (c.residual ? " with residual" : "") << (c.extremes ? ", extremes" : "")
+                                          << ", limits " << c.minimum << "-" << c.maximum);
         const int padded = (c.outputs + 15) / 16 * 16;
         auto input = randomBytes(static_cast<std::size_t>(c.rows) * c.depth, generator());
         auto weightBytes = randomBytes(static_cast<std::size_t>(padded) * c.depth, generator());
@@ -339,16 +343,18 @@ TEST_P(VectorKernelsTest, DepthwiseConvolutionGivesThePortableBytes) {
         int height, width, channels, kernel, stride;
         bool same;  // padded to keep the size (unevenly where the padding is odd); else none
         float minimum, maximum;
+        float zeroPoint = 37;  // at either end, every input lies on one side of it
     };
     const DepthwiseCase cases[] = {
-        {9, 9, 20, 3, 1, true, 0, 240},   {10, 10, 24, 3, 2, true, 0, 255},  {15, 15, 40, 5, 1, true, 0, 240},
-        {14, 14, 16, 5, 2, true, 37, 200}, {3, 3, 7, 3, 1, true, 0, 240},     {6, 6, 8, 4, 1, true, 0, 240},
-        {12, 9, 13, 3, 2, false, 0, 255},  {8, 17, 3, 5, 1, true, 0, 255},    {5, 30, 33, 5, 2, true, 10, 245},
-        {16, 11, 9, 3, 1, false, 0, 255},  {21, 21, 24, 5, 2, false, 0, 128},
+        {9, 9, 20, 3, 1, true, 0, 240},      {10, 10, 24, 3, 2, true, 0, 255, 255}, {15, 15, 40, 5, 1, true, 0, 240},
+        {14, 14, 16, 5, 2, true, 37, 200, 0}, {3, 3, 7, 3, 1, true, 0, 240},        {6, 6, 8, 4, 1, true, 0, 240},
+        {12, 9, 13, 3, 2, false, 0, 255},    {8, 17, 3, 5, 1, true, 0, 255, 0},     {5, 30, 33, 5, 2, true, 10, 245},
+        {16, 11, 9, 3, 1, false, 0, 255},    {21, 21, 24, 5, 2, false, 0, 128, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "depthwise " << c.height << "x" << c.width << "x" << c.channels << " k"
-                                          << c.kernel << " s" << c.stride << (c.same ? " same" : " valid"));
+                                          << c.kernel << " s" << c.stride << (c.same ? " same" : " valid")
+                                          << ", zero point " << c.zeroPoint);
         const auto outputSize = [&](int size) {
             return c.same ? (size + c.stride - 1) / c.stride : (size - c.kernel) / c.stride + 1;
         };
@@ -364,7 +370,7 @@ TEST_P(VectorKernelsTest, DepthwiseConvolutionGivesThePortableBytes) {
         a.inputHeight = c.height;
         a.inputWidth = c.width;
         a.channels = c.channels;
-        a.inputZeroPoint = 37;
+        a.inputZeroPoint = c.zeroPoint;
         a.outputHeight = outputSize(c.height);
         a.outputWidth = outputSize(c.width);
         a.kernelHeight = a.kernelWidth = c.kernel;
