@@ -24,6 +24,16 @@ std::uint32_t premultiplied(const QColor& color) {
     return scaledPixel(rgb | 0xFF000000u, alpha) | (alpha << 24);
 }
 
+/// Narrows [low, high] to the x for which |slope · x + offset| ≤ limit; false when no x is left.
+inline bool narrowRun(double& low, double& high, double slope, double offset, double limit) {
+    if (std::abs(slope) < 1e-12) return std::abs(offset) <= limit;
+    const double a = (-limit - offset) / slope;
+    const double b = (limit - offset) / slope;
+    low = std::max(low, std::min(a, b));
+    high = std::min(high, std::max(a, b));
+    return low <= high;
+}
+
 /// A shape in device pixels.
 struct Segment {
     QPointF start;
@@ -109,7 +119,15 @@ void SkeletonPicture::render(const SkeletonShapes& shapes, const QTransform& toD
         for (int y = span.top; y < span.bottom; ++y) {
             std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * size.width();
             const double cy = y + 0.5 - start.y();
-            for (int x = span.left; x < span.right; ++x) {
+            // Only the pixels whose centres lie within reach across and half a pixel past the
+            // ends along can be touched; on this row they form one run.
+            double low = -INFINITY, high = INFINITY;
+            const bool crosses = narrowRun(low, high, bone.dy, -cy * bone.dx, reach) &&
+                                 narrowRun(low, high, bone.dx, cy * bone.dy - bone.length / 2, bone.length / 2 + 0.5);
+            if (!crosses) continue;
+            const int first = std::max(span.left, static_cast<int>(std::floor(low + start.x() - 0.5)));
+            const int last = std::min(span.right, static_cast<int>(std::ceil(high + start.x() - 0.5)) + 1);
+            for (int x = first; x < last; ++x) {
                 const double cx = x + 0.5 - start.x();
                 const double along = cx * bone.dx + cy * bone.dy;
                 const double across = cx * bone.dy - cy * bone.dx;
