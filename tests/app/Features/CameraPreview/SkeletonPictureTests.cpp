@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "Configuration/PointerSettings.h"
+#include "Features/CameraPreview/CameraPreviewView.h"
 #include "Features/CameraPreview/SkeletonPicture.h"
 #include "Features/Common/Color.h"
 #include "Features/Dashboard/DashboardLiveCameraCard.h"
@@ -89,29 +90,31 @@ SkeletonShapes cardShapes(const HandSkeleton& hand) {
 constexpr double kMeanTolerance = 5;
 constexpr int kLargestTolerance = 100;
 
-TEST(SkeletonPictureTests, DrawsTheCardsSkeletonAsQPainterDoesAtEachScale) {
+TEST(SkeletonPictureTests, DrawsTheSkeletonsAsQPainterDoesAtEachScale) {
     const HandSkeleton hand = SyntheticHand().extended({Finger::index, Finger::middle}).at(0.45, 0.25).rotated(0.3).build();
-    const SkeletonShapes shapes = cardShapes(hand);
-    ASSERT_EQ(shapes.bones.size(), 23u);  // five chains of four, three across the knuckles
-    ASSERT_EQ(shapes.marks.size(), 23u);  // 21 joint dots, the reticle's ring and dot
-    for (const double ratio : {1.0, 2.0, 1.5}) {
-        const QImage reference = stackPicture(shapes, ratio, false);
-        const QImage drawn = stackPicture(shapes, ratio, true);
-        const std::string scale = std::to_string(static_cast<int>(ratio * 10));
-        testing::saveScreenshot(reference, "skeleton/qpainter-x" + scale);
-        testing::saveScreenshot(drawn, "skeleton/own-x" + scale);
-        const Difference d = difference(reference, drawn);
-        EXPECT_LE(d.mean, kMeanTolerance) << "scale " << ratio;
-        EXPECT_LE(d.largest, kLargestTolerance) << "scale " << ratio;
+    struct Case {
+        const char* name;
+        SkeletonShapes shapes;
+    };
+    const Case cases[] = {
+        {"card", cardShapes(hand)},
+        // Square-ended dark bones, reaching past the joints as QPainter's square caps do.
+        {"panel", CameraPreviewView::skeletonShapes(hand, {268, 240})},
+    };
+    ASSERT_EQ(cases[0].shapes.bones.size(), 23u);  // five chains of four, three across the knuckles
+    ASSERT_EQ(cases[0].shapes.marks.size(), 23u);  // 21 joint dots, the reticle's ring and dot
+    for (const Case& c : cases) {
+        for (const double ratio : {1.0, 2.0, 1.5}) {
+            const QImage reference = stackPicture(c.shapes, ratio, false);
+            const QImage drawn = stackPicture(c.shapes, ratio, true);
+            const std::string name = std::string("skeleton/") + c.name + "-x" + std::to_string(static_cast<int>(ratio * 10));
+            testing::saveScreenshot(reference, name + "-qpainter");
+            testing::saveScreenshot(drawn, name);
+            const Difference d = difference(reference, drawn);
+            EXPECT_LE(d.mean, kMeanTolerance) << name;
+            EXPECT_LE(d.largest, kLargestTolerance) << name;
+        }
     }
-
-    // Square bone ends, as the camera preview panel draws, reach past the joints like QPainter's.
-    SkeletonShapes square = shapes;
-    square.squareBoneEnds = true;
-    square.marks.clear();
-    const Difference d = difference(stackPicture(square, 2, false), stackPicture(square, 2, true));
-    EXPECT_LE(d.mean, kMeanTolerance);
-    EXPECT_LE(d.largest, kLargestTolerance);
 }
 
 TEST(SkeletonPictureTests, MisplacedMirroredOrMissizedShapesExceedTheTolerance) {
