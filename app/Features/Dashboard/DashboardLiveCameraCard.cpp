@@ -16,6 +16,7 @@
 #include "Features/CameraPreview/HandSkeletonDrawing.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/PlainButton.h"
+#include "Features/Common/RoundedOutline.h"
 #include "Features/Common/SymbolView.h"
 #include "Features/Common/Text.h"
 
@@ -155,7 +156,9 @@ ChipLook latencyPillLook() { return pillLook(TextStyle::semibold(10).mono()).wit
 
 DashboardLiveCameraCard::DashboardLiveCameraCard(AppLifecycleManager& appState,
                                                  CameraVideoFeedView::FrameSource previewFrames, QWidget* parent)
-    : CardSurface(16, Qt::white, 14, parent), appState_(&appState) {
+    : CardSurface(16, Qt::white, 14, parent),
+      appState_(&appState),
+      outline_(Color::hex(palette::hairline), kFeedCornerRadiusPixels) {
     setObjectName("DashboardLiveCameraCard");
     QVBoxLayout* column = this->column(12);
 
@@ -394,11 +397,7 @@ void DashboardLiveCameraCard::paintOverlay(QPainter& painter) {
     }
     painter.restore();
 
-    painter.setPen(QPen(Color::hex(palette::hairline), 1));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath outline;
-    outline.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kFeedCornerRadiusPixels, kFeedCornerRadiusPixels);
-    painter.drawPath(outline);
+    outline_.paint(painter, area.size());
 }
 
 }  // namespace vanto

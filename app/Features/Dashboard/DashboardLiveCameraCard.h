@@ -11,6 +11,7 @@
 #include "Features/CameraPreview/CameraVideoFeedView.h"
 #include "Features/CameraPreview/SkeletonPicture.h"
 #include "Features/Common/CardSurface.h"
+#include "Features/Common/RoundedOutline.h"
 #include "Gestures/GestureDefinitions.h"
 #include "Vision/HandLandmark.h"
 
@@ -105,6 +106,8 @@ private:
     PlainButton* standbyButton_ = nullptr;
     QWidget* overlay_ = nullptr;
     SkeletonPicture skeleton_;
+    /// The feed area's hairline outline, drawn over the picture.
+    RoundedOutline outline_;
     /// Runs out when hand frames stop coming; the picture then refreshes by itself again.
     QTimer* handFrameWatch_ = nullptr;
     /// Between a show and a hide event (minimizing the window sends a hide event too).
