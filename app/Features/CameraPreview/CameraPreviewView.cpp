@@ -18,6 +18,7 @@ namespace vanto {
 namespace {
 
 constexpr double kJointDotDiameter = 6;
+constexpr double kBoneWidth = 2;
 constexpr float kConfidentJoint = 0.7f;
 constexpr double kCornerRadius = 12;
 
@@ -34,11 +35,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!appState_) return;
         QPainter painter(this);
-        CameraPreviewView::paintCanvas(painter, size(), appState_->settings(), appState_->primaryHand());
+        CameraPreviewView::paintCanvas(painter, skeleton_, size(), appState_->settings(), appState_->primaryHand());
     }
 
 private:
     QPointer<AppLifecycleManager> appState_;
+    SkeletonPicture skeleton_;
 };
 
 }  // namespace
@@ -78,8 +80,20 @@ void CameraPreviewView::refresh() {
     canvas_->update();
 }
 
-void CameraPreviewView::paintCanvas(QPainter& painter, QSizeF canvas, const VantoSettings& settings,
-                                    const std::optional<HandSkeleton>& hand) {
+SkeletonShapes CameraPreviewView::skeletonShapes(const HandSkeleton& hand, QSizeF canvas) {
+    SkeletonShapes shapes;
+    shapes.bones = boneSegments(hand, canvas);
+    shapes.boneColor = Color::hex("171717");
+    shapes.boneWidth = kBoneWidth;
+    shapes.squareBoneEnds = true;
+    hand.joints.forEach([&](const HandJoint& joint) {
+        shapes.marks.push_back({jointPosition(joint, canvas), kJointDotDiameter / 2, 0, jointColor(joint)});
+    });
+    return shapes;
+}
+
+void CameraPreviewView::paintCanvas(QPainter& painter, SkeletonPicture& skeleton, QSizeF canvas,
+                                    const VantoSettings& settings, const std::optional<HandSkeleton>& hand) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
@@ -95,13 +109,7 @@ void CameraPreviewView::paintCanvas(QPainter& painter, QSizeF canvas, const Vant
     painter.drawRect(activeRegionRect(settings, canvas));
 
     if (hand) {
-        painter.setPen(QPen(Color::hex("171717"), 2));
-        for (const QLineF& bone : boneSegments(*hand, canvas)) painter.drawLine(bone);
-        painter.setPen(Qt::NoPen);
-        hand->joints.forEach([&](const HandJoint& joint) {
-            painter.setBrush(jointColor(joint));
-            painter.drawEllipse(jointPosition(joint, canvas), kJointDotDiameter / 2, kJointDotDiameter / 2);
-        });
+        skeleton.paint(painter, skeletonShapes(*hand, canvas));
     } else {
         painter.setPen(Color::hex("999999"));
         painter.setFont(Fonts::system(13));

@@ -12,6 +12,7 @@ class QLabel;
 class QPainter;
 
 #include "Configuration/VantoSettings.h"
+#include "Features/CameraPreview/SkeletonPicture.h"
 #include "Vision/HandLandmark.h"
 
 namespace vanto {
@@ -38,8 +39,12 @@ public:
     /// Dot colour: green above confidence 0.7, orange otherwise.
     static QColor jointColor(const HandJoint& joint);
 
-    /// Draws the second row: backdrop, region outline, then the skeleton or the placeholder text.
-    static void paintCanvas(QPainter& painter, QSizeF canvas, const VantoSettings& settings,
+    /// The skeleton as the panel draws it: dark square-ended bones, a dot on every joint.
+    static SkeletonShapes skeletonShapes(const HandSkeleton& hand, QSizeF canvas);
+
+    /// Draws the second row: backdrop, region outline, then the skeleton (with `skeleton`) or the
+    /// placeholder text.
+    static void paintCanvas(QPainter& painter, SkeletonPicture& skeleton, QSizeF canvas, const VantoSettings& settings,
                             const std::optional<HandSkeleton>& hand);
 
     QWidget* canvas() const { return canvas_; }

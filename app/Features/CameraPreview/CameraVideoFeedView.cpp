@@ -11,6 +11,7 @@
 #endif
 
 #include "Camera/CameraManager.h"
+#include "Features/CameraPreview/PremultipliedPixel.h"
 
 namespace vanto {
 
@@ -99,15 +100,6 @@ void sampleRowsOfPairs(const PixelBuffer& buffer, QImage& image, const std::vect
     }
 }
 #endif
-
-/// A premultiplied pixel times `coverage` / 255, as Qt blends.
-inline std::uint32_t scaled(std::uint32_t pixel, std::uint32_t coverage) {
-    std::uint32_t even = (pixel & kEvenBytes) * coverage;
-    even = ((even + ((even >> 8) & kEvenBytes) + 0x00800080u) >> 8) & kEvenBytes;
-    std::uint32_t odd = ((pixel >> 8) & kEvenBytes) * coverage;
-    odd = (odd + ((odd >> 8) & kEvenBytes) + 0x00800080u) & ~kEvenBytes;
-    return even | odd;
-}
 
 }  // namespace
 
@@ -224,7 +216,7 @@ void CameraVideoFeedView::cutCorners(double ratio) {
         cornerCoverageRadius_ = radius;
     }
     auto* pixels = reinterpret_cast<std::uint32_t*>(picture_.bits());
-    for (const auto& [index, coverage] : cornerCoverage_) pixels[index] = scaled(pixels[index], coverage);
+    for (const auto& [index, coverage] : cornerCoverage_) pixels[index] = scaledPixel(pixels[index], coverage);
 }
 
 void CameraVideoFeedView::paintEvent(QPaintEvent*) {

@@ -16,6 +16,7 @@
 #include "Features/CameraPreview/HandSkeletonDrawing.h"
 #include "Features/Common/Color.h"
 #include "Features/Common/PlainButton.h"
+#include "Features/Common/RoundedOutline.h"
 #include "Features/Common/SymbolView.h"
 #include "Features/Common/Text.h"
 
@@ -155,7 +156,9 @@ ChipLook latencyPillLook() { return pillLook(TextStyle::semibold(10).mono()).wit
 
 DashboardLiveCameraCard::DashboardLiveCameraCard(AppLifecycleManager& appState,
                                                  CameraVideoFeedView::FrameSource previewFrames, QWidget* parent)
-    : CardSurface(16, Qt::white, 14, parent), appState_(&appState) {
+    : CardSurface(16, Qt::white, 14, parent),
+      appState_(&appState),
+      outline_(Color::hex(palette::hairline), kFeedCornerRadiusPixels) {
     setObjectName("DashboardLiveCameraCard");
     QVBoxLayout* column = this->column(12);
 
@@ -334,6 +337,25 @@ std::vector<QLineF> DashboardLiveCameraCard::skeletonSegments(const HandSkeleton
     return handBoneSegments(hand, [&](const HandJoint& joint) { return point(joint, stack, frameAspect); });
 }
 
+SkeletonShapes DashboardLiveCameraCard::skeletonShapes(const HandSkeleton& hand, QSizeF stack, double frameAspect,
+                                                       QColor reticle) {
+    SkeletonShapes shapes;
+    shapes.bones = skeletonSegments(hand, stack, frameAspect);
+    shapes.boneColor = Color::withOpacity(Qt::white, kBoneOpacity);
+    shapes.boneWidth = kBoneWidthPixels;
+    for (HandJointName name : kAllHandJointNames) {
+        if (const HandJoint* joint = hand.joints.find(name)) {
+            shapes.marks.push_back({point(*joint, stack, frameAspect), kJointDotDiameterPixels / 2, 0, jointColor(*joint)});
+        }
+    }
+    if (const HandJoint* tip = hand.joints.find(HandJointName::indexTip)) {
+        const QPointF centre = point(*tip, stack, frameAspect);
+        shapes.marks.push_back({centre, kReticleDiameterPixels / 2, kReticleLineWidthPixels, reticle});
+        shapes.marks.push_back({centre, kReticleDotDiameterPixels / 2, 0, reticle});
+    }
+    return shapes;
+}
+
 QColor DashboardLiveCameraCard::jointColor(const HandJoint& joint) {
     return joint.confidence > kConfidentJoint ? Color::systemGreen() : Color::systemOrange();
 }
@@ -348,7 +370,7 @@ QString DashboardLiveCameraCard::poseText(const HandSkeleton& hand, const Recogn
     return QString::fromUtf8(title(hand.fingerPoseState()));
 }
 
-void DashboardLiveCameraCard::paintOverlay(QPainter& painter) const {
+void DashboardLiveCameraCard::paintOverlay(QPainter& painter) {
     if (!appState_) return;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(feedArea_->rect());
@@ -359,32 +381,8 @@ void DashboardLiveCameraCard::paintOverlay(QPainter& painter) const {
     painter.setClipRect(stack.intersected(area));
     painter.translate(stack.topLeft());
     if (showsSkeleton()) {
-        const HandSkeleton& hand = *appState_->primaryHand();
-        const double aspect = frameAspect();
-        QPen bone(Color::withOpacity(Qt::white, kBoneOpacity), kBoneWidthPixels, Qt::SolidLine, Qt::FlatCap,
-                  Qt::MiterJoin);
-        painter.setPen(bone);
-        // All bones in one call: the painter rasterizes them together instead of one by one.
-        const std::vector<QLineF> bones = skeletonSegments(hand, stack.size(), aspect);
-        painter.drawLines(bones.data(), static_cast<int>(bones.size()));
-        painter.setPen(Qt::NoPen);
-        for (HandJointName name : kAllHandJointNames) {
-            const HandJoint* joint = hand.joints.find(name);
-            if (!joint) continue;
-            painter.setBrush(jointColor(*joint));
-            painter.drawEllipse(point(*joint, stack.size(), aspect), kJointDotDiameterPixels / 2,
-                                kJointDotDiameterPixels / 2);
-        }
-        if (const HandJoint* tip = hand.joints.find(HandJointName::indexTip)) {
-            const QColor theme = Color::hex(hexColor(appState_->settings().pointer.theme));
-            const QPointF centre = point(*tip, stack.size(), aspect);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(theme, kReticleLineWidthPixels));
-            painter.drawEllipse(centre, kReticleDiameterPixels / 2, kReticleDiameterPixels / 2);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(theme);
-            painter.drawEllipse(centre, kReticleDotDiameterPixels / 2, kReticleDotDiameterPixels / 2);
-        }
+        const QColor reticle = Color::hex(hexColor(appState_->settings().pointer.theme));
+        skeleton_.paint(painter, skeletonShapes(*appState_->primaryHand(), stack.size(), frameAspect(), reticle));
     }
     double x = kPillInsetPixels;
     if (const auto latency = latencyPillText()) {
@@ -399,11 +397,7 @@ void DashboardLiveCameraCard::paintOverlay(QPainter& painter) const {
     }
     painter.restore();
 
-    painter.setPen(QPen(Color::hex(palette::hairline), 1));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath outline;
-    outline.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kFeedCornerRadiusPixels, kFeedCornerRadiusPixels);
-    painter.drawPath(outline);
+    outline_.paint(painter, area.size());
 }
 
 }  // namespace vanto

@@ -9,7 +9,9 @@
 #include <QString>
 
 #include "Features/CameraPreview/CameraVideoFeedView.h"
+#include "Features/CameraPreview/SkeletonPicture.h"
 #include "Features/Common/CardSurface.h"
+#include "Features/Common/RoundedOutline.h"
 #include "Gestures/GestureDefinitions.h"
 #include "Vision/HandLandmark.h"
 
@@ -49,6 +51,9 @@ public:
     static QPointF point(const HandJoint& joint, QSizeF stack, double frameAspect = kDefaultFrameAspect);
     /// The skeleton's bones in that stack.
     static std::vector<QLineF> skeletonSegments(const HandSkeleton& hand, QSizeF stack, double frameAspect);
+    /// All the card draws of a hand in that stack: the bones, a dot on every joint, and on the
+    /// index fingertip (when held) a reticle ring and dot in `reticle` colour.
+    static SkeletonShapes skeletonShapes(const HandSkeleton& hand, QSizeF stack, double frameAspect, QColor reticle);
     /// Joint dots are green above confidence 0.65, orange otherwise.
     static QColor jointColor(const HandJoint& joint);
     /// The latency pill's text ("30 FPS • 12.3 ms").
@@ -89,7 +94,7 @@ private:
     void refreshHandStatus();
     void updateOverlayOnPicture();
     void startFromStandby();
-    void paintOverlay(QPainter& painter) const;
+    void paintOverlay(QPainter& painter);
     bool isTrackingEnabled() const;
 
     QPointer<AppLifecycleManager> appState_;
@@ -100,6 +105,9 @@ private:
     QWidget* standbyPanel_ = nullptr;
     PlainButton* standbyButton_ = nullptr;
     QWidget* overlay_ = nullptr;
+    SkeletonPicture skeleton_;
+    /// The feed area's hairline outline, drawn over the picture.
+    RoundedOutline outline_;
     /// Runs out when hand frames stop coming; the picture then refreshes by itself again.
     QTimer* handFrameWatch_ = nullptr;
     /// Between a show and a hide event (minimizing the window sends a hide event too).

@@ -58,7 +58,8 @@ TEST_F(CameraPanelTests, ShowsTheTrackedHandOrThePlaceholder) {
     QPainter painter(&canvas);
     painter.scale(2, 2);
     const HandSkeleton hand = testing::SyntheticHand().pointing().at(0.45, 0.2).confidence(0.9f).build();
-    CameraPreviewView::paintCanvas(painter, {268, 240}, appState().settings(), hand);
+    SkeletonPicture skeleton;
+    CameraPreviewView::paintCanvas(painter, skeleton, {268, 240}, appState().settings(), hand);
     painter.end();
     testing::saveScreenshot(canvas, "camera/preview-pointing-hand");
     const QPointF wrist = CameraPreviewView::jointPosition(*hand[HandJointName::wrist], {268, 240});
