@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -493,6 +494,17 @@ int main(int argc, char** argv) {
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             Sample sample{100.0 * static_cast<double>(ticks1 - ticks0) / ticksPerSecond / wall, memoryMiB(app, "VmRSS"),
                           memoryMiB(app, "VmHWM")};
+            // A build that cannot load its models still runs, but follows no hand: its figures
+            // would look good and mean nothing (a copied binary looks for them beside itself).
+            if (std::ifstream text(log); text) {
+                const std::string output((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+                if (output.find("hand models unusable") != std::string::npos) {
+                    std::cerr << "idle_cost: the application could not load its hand models in state " << state
+                              << "; its output:\n"
+                              << output;
+                    return 1;
+                }
+            }
             if (!isRunning(app) || ticks0 < 0 || ticks1 < 0) {
                 std::cerr << "idle_cost: the application ended during state " << state << "; its output:\n";
                 std::ifstream text(log);
