@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +27,19 @@ inline QApplication& widgetApplication() {
 }
 
 /// Writes a picture under <build>/screenshots/<name>.png so that people can look at the screens.
+/// The largest difference of one colour channel between two pictures of the same size.
+inline int largestChannelDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
 inline void saveScreenshot(const QImage& image, const std::string& name) {
     const std::filesystem::path file = std::filesystem::path(VANTO_BINARY_DIR) / "screenshots" / (name + ".png");
     std::filesystem::create_directories(file.parent_path());

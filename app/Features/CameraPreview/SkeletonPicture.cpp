@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "Features/CameraPreview/PremultipliedPixel.h"
+#include "Features/Common/DevicePixels.h"
 
 namespace vanto {
 
@@ -170,14 +171,7 @@ void SkeletonPicture::paint(QPainter& painter, const SkeletonShapes& shapes) {
     }
     render(shapes, toDevice);
     if (image_.isNull()) return;
-    // Drawn untransformed, pixel for pixel: the painter's base transform (the device's scale and
-    // where the widget lies on it) only places the picture.
-    painter.save();
-    painter.setTransform(QTransform());
-    const QTransform base = painter.deviceTransform();
-    image_.setDevicePixelRatio(base.m11());
-    painter.drawImage(base.inverted().map(QPointF(origin_)), image_);
-    painter.restore();
+    drawOnDevicePixels(painter, image_, origin_);
 }
 
 }  // namespace vanto

@@ -386,14 +386,11 @@ void DashboardLiveCameraCard::paintOverlay(QPainter& painter) {
     }
     double x = kPillInsetPixels;
     if (const auto latency = latencyPillText()) {
-        const ChipLook look = latencyPillLook();
-        const QSize size = look.sizeFor(*latency);
-        look.paint(painter, QRectF(QPointF(x, kPillInsetPixels), size), *latency);
+        const QSize size = latencyPill_.paint(painter, QPointF(x, kPillInsetPixels), latencyPillLook(), *latency);
         x += size.width() + kPillSpacingPixels;
     }
     if (const auto pose = posePillText()) {
-        const ChipLook look = pillLook(TextStyle::semibold(10));
-        look.paint(painter, QRectF(QPointF(x, kPillInsetPixels), look.sizeFor(*pose)), *pose);
+        posePill_.paint(painter, QPointF(x, kPillInsetPixels), pillLook(TextStyle::semibold(10)), *pose);
     }
     painter.restore();
 

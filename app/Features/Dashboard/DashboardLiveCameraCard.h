@@ -11,6 +11,7 @@
 #include "Features/CameraPreview/CameraVideoFeedView.h"
 #include "Features/CameraPreview/SkeletonPicture.h"
 #include "Features/Common/CardSurface.h"
+#include "Features/Common/ChipPicture.h"
 #include "Features/Common/RoundedOutline.h"
 #include "Gestures/GestureDefinitions.h"
 #include "Vision/HandLandmark.h"
@@ -108,6 +109,9 @@ private:
     SkeletonPicture skeleton_;
     /// The feed area's hairline outline, drawn over the picture.
     RoundedOutline outline_;
+    /// The latency and pose pills, drawn anew only when their text changes.
+    ChipPicture latencyPill_;
+    ChipPicture posePill_;
     /// Runs out when hand frames stop coming; the picture then refreshes by itself again.
     QTimer* handFrameWatch_ = nullptr;
     /// Between a show and a hide event (minimizing the window sends a hide event too).

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 #include <QPainter>
 
 #include "Features/Common/RoundedOutline.h"
@@ -24,18 +21,6 @@ QImage outlined(RoundedOutline& outline, QSizeF size, double ratio, QPointF offs
     return image;
 }
 
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
-
 TEST(RoundedOutlineTests, StripsOfTheBakedOutlineLookAsTheStrokedOutlineAtEverySizeAndScale) {
     RoundedOutline outline(QColor(0xEA, 0xEA, 0xEA), 12);
     struct Case {
@@ -48,7 +33,7 @@ TEST(RoundedOutlineTests, StripsOfTheBakedOutlineLookAsTheStrokedOutlineAtEveryS
         for (const QPointF offset : {QPointF(1, 2), QPointF(0.25, 1.5)}) {
             const QImage stroked = outlined(outline, c.size, c.ratio, offset, false);
             const QImage drawn = outlined(outline, c.size, c.ratio, offset, true);
-            EXPECT_LE(largestDifference(stroked, drawn), 1)
+            EXPECT_LE(testing::largestChannelDifference(stroked, drawn), 1)
                 << c.size.width() << " x " << c.size.height() << " at " << c.ratio << " from " << offset.x();
             // Drawn again from the same picture.
             EXPECT_EQ(outlined(outline, c.size, c.ratio, offset, true), drawn);
