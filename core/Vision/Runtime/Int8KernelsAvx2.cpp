@@ -196,14 +196,12 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
     }
 }
 
-/// Rows rows (up to a full tile) for all blocks.
-template <int Rows>
-void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* weights) {
+/// Rows rows (up to a full tile) for all blocks: `widen(row0, Rows)` gives them in 16 bits.
+template <int Rows, class Widen>
+void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* weights, Widen& widen) {
     if constexpr (Rows > 0) {
-        if (rows != Rows) return pairRows<Rows - 1>(a, row0, rows, weights);
-        static thread_local Widened widened;
-        const std::int16_t* input = widened.of(a.input + static_cast<std::size_t>(row0) * a.depth,
-                                                      static_cast<std::size_t>(Rows) * a.depth);
+        if (rows != Rows) return pairRows<Rows - 1>(a, row0, rows, weights, widen);
+        const std::int16_t* input = widen(row0, Rows);
         const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
         const int fullBlocks = a.outputs / kBlockOutputs;
         for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
@@ -222,8 +220,76 @@ constexpr int kTileRows = 6;
 
 void matrix(const MatrixArguments& a) {
     const std::int16_t* weights = pairedWeights(a);
+    static thread_local Widened widened;
+    auto widen = [&](int row0, int rows) {
+        return widened.of(a.input + static_cast<std::size_t>(row0) * a.depth, static_cast<std::size_t>(rows) * a.depth);
+    };
     for (int row = 0; row < a.rows; row += kTileRows) {
-        pairRows<kTileRows>(a, row, smaller(a.rows - row, kTileRows), weights);
+        pairRows<kTileRows>(a, row, smaller(a.rows - row, kTileRows), weights, widen);
+    }
+}
+
+// --- Convolution over windows ---------------------------------------------------------
+
+/// Writes the windows of the output pixels from `pixel` on (`rows` of them, from column
+/// `ox` of output row `oy`) as rows of `a.matrix.depth` words: the bytes the portable
+/// unfolding gives, widened. Each window row is one 16-byte load; its excess words are
+/// overwritten by the next window row, the depth padding or the next pixel's window, and
+/// `to` has 16 words of room after the rows.
+void windowRows(const ConvolutionArguments& a, int oy, int ox, int rows, std::int16_t* to) {
+    const int depth = a.matrix.depth;
+    const int tapWords = a.kernelWidth * a.channels;
+    const int windowWords = a.kernelHeight * tapWords;
+    const __m256i pad = _mm256_set1_epi16(a.padByte);
+    const auto rowBytes = static_cast<std::size_t>(a.inputWidth) * a.channels;
+    for (int r = 0; r < rows; ++r, ++ox, to += depth) {
+        if (ox == a.outputWidth) {
+            ox = 0;
+            ++oy;
+        }
+        const int ix0 = ox * a.strideWidth - a.padLeft;
+        const bool inside = ix0 >= 0 && ix0 + a.kernelWidth <= a.inputWidth;
+        for (int ky = 0; ky < a.kernelHeight; ++ky) {
+            std::int16_t* tap = to + ky * tapWords;
+            const int iy = oy * a.strideHeight - a.padTop + ky;
+            if (iy < 0 || iy >= a.inputHeight) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(tap), pad);
+                continue;
+            }
+            const std::uint8_t* from = a.matrix.input + static_cast<std::size_t>(iy) * rowBytes;
+            if (inside) {
+                const __m128i bytes = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(from + static_cast<std::size_t>(ix0) * a.channels));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(tap), _mm256_cvtepu8_epi16(bytes));
+                continue;
+            }
+            for (int kx = 0; kx < a.kernelWidth; ++kx) {
+                const int ix = ix0 + kx;
+                for (int c = 0; c < a.channels; ++c) {
+                    tap[kx * a.channels + c] =
+                        ix < 0 || ix >= a.inputWidth ? a.padByte : from[static_cast<std::size_t>(ix) * a.channels + c];
+                }
+            }
+        }
+        for (int k = windowWords; k < depth; ++k) to[k] = 0;
+    }
+}
+
+/// The unfolded rows of a tile are made in 16 bits where a window row fits one 16-byte
+/// load (the networks' first convolutions, on the picture's three channels): nothing is
+/// written to the scratch and read back, and the matrix product widens nothing.
+void convolution(const ConvolutionArguments& a) {
+    if (a.kernelWidth * a.channels > 16) return unfoldedConvolution(a, matrix);
+    const MatrixArguments& m = a.matrix;
+    const std::int16_t* weights = pairedWeights(m);
+    static thread_local Widened widened;
+    std::int16_t* words = widened.room(static_cast<std::size_t>(kTileRows) * m.depth + 16);
+    auto widen = [&](int row0, int rows) {
+        windowRows(a, row0 / a.outputWidth, row0 % a.outputWidth, rows, words);
+        return words;
+    };
+    for (int row = 0; row < m.rows; row += kTileRows) {
+        pairRows<kTileRows>(m, row, smaller(m.rows - row, kTileRows), weights, widen);
     }
 }
 
@@ -435,7 +501,7 @@ void prelu(const PreluArguments& a) {
 }  // namespace
 
 const Kernels& detail::avx2Kernels() {
-    static const Kernels kernels{"avx2", matrix, depthwise, prelu};
+    static const Kernels kernels{"avx2", matrix, convolution, depthwise, prelu};
     return kernels;
 }
 
