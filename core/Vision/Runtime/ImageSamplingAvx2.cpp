@@ -16,9 +16,23 @@ namespace {
 
 constexpr int kPixels = 8;
 
-/// The frame's bytes of channel `shift / 8` of 8 BGRA pixels, as floats.
-inline __m256 channel(__m256i pixels, int shift) {
-    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xff)));
+/// The frame's bytes of one channel of 8 BGRA pixels, as floats: `select` moves the
+/// channel's byte of each pixel to the low byte of its lane and clears the others.
+inline __m256 channel(__m256i pixels, __m256i select) {
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, select));
+}
+
+/// The selection of byte `index` of each 32-bit lane, for channel().
+inline __m256i channelSelect(int index) {
+    const int lane = static_cast<int>(0x80808000u | static_cast<unsigned>(index));
+    return _mm256_setr_epi32(lane, lane + 4, lane + 8, lane + 12, lane, lane + 4, lane + 8, lane + 12);
+}
+
+/// The 8 bytes (two neighbouring BGRA pixels) at each of four offsets, as a vector.
+inline __m256i pixelPairs(const std::uint8_t* pixels, const int* offsets, int a, int b, int c, int d) {
+    auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + offsets[i])); };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(a), pair(b))),
+                                   _mm_unpacklo_epi64(pair(c), pair(d)), 1);
 }
 
 }  // namespace
@@ -37,6 +51,7 @@ void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, 
     // Within each 128-bit lane: R G B of its four pixels first, then the spare bytes.
     const __m256i packRgb = _mm256_setr_epi32(0x04020100, 0x09080605, 0x0e0d0c0a, -1, 0x04020100, 0x09080605,
                                               0x0e0d0c0a, -1);
+    const __m256i selects[3] = {channelSelect(2), channelSelect(1), channelSelect(0)};  // R, G, B
     const auto stepX = static_cast<float>(outputToSource.a);
     const auto stepY = static_cast<float>(outputToSource.c);
     // Source positions of up to kChunk pixels of a row, the spare lanes of the last vector
@@ -93,21 +108,43 @@ void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, 
                 const __m256i right = column(_mm256_add_epi32(x0, _mm256_set1_epi32(1)));
                 const __m256i top = row(y0);
                 const __m256i bottom = row(_mm256_add_epi32(y0, _mm256_set1_epi32(1)));
-                const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, left), 1);
-                const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 1);
-                const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, left), 1);
-                const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 1);
+                const __m256i topLeft = _mm256_add_epi32(top, left);
+                const __m256i bottomLeft = _mm256_add_epi32(bottom, left);
+                __m256i p00, p01, p10, p11;
+                // Away from the frame's left and right edges each pixel's upper and lower
+                // neighbours lie side by side: two 8-byte loads instead of four gathered lanes.
+                const __m256i apart = _mm256_cmpeq_epi32(_mm256_sub_epi32(right, left), _mm256_set1_epi32(4));
+                if (_mm256_movemask_epi8(apart) == -1) {
+                    alignas(32) int offsets[2 * kPixels];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), topLeft);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + kPixels), bottomLeft);
+                    // Pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7: their even and odd 32-bit
+                    // lanes, taken from both, are the left and the right neighbours in order.
+                    const __m256 top0145 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 0, 1, 4, 5));
+                    const __m256 top2367 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 2, 3, 6, 7));
+                    const __m256 bottom0145 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 8, 9, 12, 13));
+                    const __m256 bottom2367 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 10, 11, 14, 15));
+                    p00 = _mm256_castps_si256(_mm256_shuffle_ps(top0145, top2367, _MM_SHUFFLE(2, 0, 2, 0)));
+                    p01 = _mm256_castps_si256(_mm256_shuffle_ps(top0145, top2367, _MM_SHUFFLE(3, 1, 3, 1)));
+                    p10 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0145, bottom2367, _MM_SHUFFLE(2, 0, 2, 0)));
+                    p11 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0145, bottom2367, _MM_SHUFFLE(3, 1, 3, 1)));
+                } else {
+                    p00 = _mm256_i32gather_epi32(base, topLeft, 1);
+                    p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 1);
+                    p10 = _mm256_i32gather_epi32(base, bottomLeft, 1);
+                    p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 1);
+                }
                 const __m256 w00 = _mm256_mul_ps(_mm256_sub_ps(one, wx), _mm256_sub_ps(one, wy));
                 const __m256 w01 = _mm256_mul_ps(wx, _mm256_sub_ps(one, wy));
                 const __m256 w10 = _mm256_mul_ps(_mm256_sub_ps(one, wx), wy);
                 const __m256 w11 = _mm256_mul_ps(wx, wy);
                 __m256i packed = zero;
                 for (int c = 0; c < 3; ++c) {
-                    const int shift = 16 - 8 * c;  // R, G, B
-                    __m256 value = _mm256_add_ps(_mm256_mul_ps(w00, channel(p00, shift)),
-                                                 _mm256_mul_ps(w01, channel(p01, shift)));
-                    value = _mm256_add_ps(value, _mm256_mul_ps(w10, channel(p10, shift)));
-                    value = _mm256_add_ps(value, _mm256_mul_ps(w11, channel(p11, shift)));
+                    const __m256i select = selects[c];
+                    __m256 value = _mm256_add_ps(_mm256_mul_ps(w00, channel(p00, select)),
+                                                 _mm256_mul_ps(w01, channel(p01, select)));
+                    value = _mm256_add_ps(value, _mm256_mul_ps(w10, channel(p10, select)));
+                    value = _mm256_add_ps(value, _mm256_mul_ps(w11, channel(p11, select)));
                     // Bilinear weights sum to one: the value stays within the bytes' range.
                     packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvtps_epi32(value), 8 * c));
                 }
