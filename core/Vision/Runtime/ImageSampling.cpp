@@ -293,30 +293,66 @@ void sample(const PixelBuffer& frame, const AffineTransform& outputToSource, int
 
 #if defined(__x86_64__)
 // A turned crop gathers its pixels across the frame's rows, and the frame is often out of
-// the caches (the palm detector ran in between): gathers that miss wait one by one.
+// the caches (the palm detector ran in between): gathers that miss wait one by one. Each
+// row is read from the crop's left edge to its right edge on that row (the crop turned by
+// 45 degrees covers half its bounding box), with a margin for the bilinear neighbours.
 void detail::warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
                         const AffineTransform& t, int width, int height) {
-    double left = frameWidth, right = 0, top = frameHeight, bottom = 0;
+    double top = frameHeight, bottom = 0;
     for (int corner = 0; corner < 4; ++corner) {
         const double u = (corner & 1) ? width : 0;
         const double v = (corner & 2) ? height : 0;
-        const double x = t.a * u + t.b * v + t.tx;
         const double y = t.c * u + t.d * v + t.ty;
-        left = std::fmin(left, x);
-        right = std::fmax(right, x);
         top = std::fmin(top, y);
         bottom = std::fmax(bottom, y);
     }
-    const int firstRow = static_cast<int>(std::fmax(top - 1, 0.0));
-    const int lastRow = static_cast<int>(std::fmin(bottom + 1, frameHeight - 1.0));
-    const auto from = static_cast<std::size_t>(std::fmax(left - 1, 0.0)) * 4;
-    const auto to = static_cast<std::size_t>(std::fmin(right + 1, frameWidth - 1.0)) * 4;
+    const double determinant = t.a * t.d - t.b * t.c;
+    if (!(std::fabs(determinant) > 1e-12)) return;
+    // Frame to crop: u = (d · (x − tx) − b · (y − ty)) / det, v = (a · (y − ty) − c · (x − tx)) / det.
+    // The crop is grown by kMargin frame pixels on every side.
+    constexpr double kMargin = 3;
+    const double marginU = kMargin / std::fmax(std::hypot(t.a, t.c), 1e-12);
+    const double marginV = kMargin / std::fmax(std::hypot(t.b, t.d), 1e-12);
+    const int firstRow = static_cast<int>(std::fmin(std::fmax(top - kMargin, 0.0), frameHeight));
+    const int lastRow = static_cast<int>(std::fmin(bottom + kMargin, frameHeight - 1.0));
+    // Each of the crop's two directions bounds a row by two lines: low <= slope · (x − tx) + base · (y + 0.5 − ty) <= high.
+    struct Bounds {
+        bool across;        // depends on x: from <= x <= to, each a + b · y
+        double fromA, fromB, toA, toB;
+        double base, low, high;  // else: the row is in when low <= base · (y + 0.5 − ty) <= high
+    };
+    auto bounds = [&](double slope, double base, double low, double high) {
+        Bounds result{std::fabs(slope) >= 1e-12, 0, 0, 0, 0, base, low, high};
+        if (!result.across) return result;
+        // x = (limit − base · (y + 0.5 − ty)) / slope + tx
+        auto line = [&](double limit, double& a, double& b) {
+            b = -base / slope;
+            a = (limit - base * (0.5 - t.ty)) / slope + t.tx;
+        };
+        line(slope > 0 ? low : high, result.fromA, result.fromB);
+        line(slope > 0 ? high : low, result.toA, result.toB);
+        return result;
+    };
+    const Bounds along[2] = {bounds(t.d / determinant, -t.b / determinant, -marginU, width + marginU),
+                             bounds(-t.c / determinant, t.a / determinant, -marginV, height + marginV)};
     __m128i sink = _mm_setzero_si128();
     for (int y = firstRow; y <= lastRow; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerRow;
-        for (std::size_t x = from; x <= to; x += 64) {
-            sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[x]));
+        double left = 0, right = frameWidth - 1.0;
+        for (const Bounds& b : along) {
+            if (b.across) {
+                left = std::fmax(left, b.fromA + b.fromB * y);
+                right = std::fmin(right, b.toA + b.toB * y);
+            } else {
+                const double value = b.base * (y + 0.5 - t.ty);
+                if (value < b.low || value > b.high) right = -1;
+            }
         }
+        if (!(left <= right)) continue;
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerRow;
+        const auto from = static_cast<std::size_t>(left) * 4;
+        const auto to = static_cast<std::size_t>(right) * 4;
+        for (std::size_t x = from; x <= to; x += 64) sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[x]));
+        sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[to]));  // the line of the last pixel
     }
     __asm__ volatile("" : : "x"(sink));
 }
