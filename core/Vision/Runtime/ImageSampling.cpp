@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Vision/Runtime/CpuFeatures.h"
@@ -155,10 +156,24 @@ inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx,
 #endif
 }
 
-/// One source row pair and its vertical weights, shared by a whole output row.
+/// The vector form of the blends along a row, for bytes on processors with AVX2; none else.
+using RowBlend = int (*)(const std::uint8_t*, std::size_t, const int*, const float*, float, int, std::uint8_t*,
+                         const std::uint8_t*);
+template <typename Out>
+RowBlend rowBlend() {
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Out, std::uint8_t>) {
+        if (hasAvx2()) return detail::blendRowBytesAvx2;
+    }
+#endif
+    return nullptr;
+}
+
+/// One source row pair and its vertical weights, shared by a whole output row. With
+/// `vectors`, the columns inside the frame are blended by rowBlend() where there is one.
 template <typename Out>
 void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
-                       BorderMode border, Out* rgb) {
+                       BorderMode border, bool vectors, Out* rgb) {
     const int lastX = frame.width - 1;
     const int lastY = frame.height - 1;
     const auto stride = static_cast<std::ptrdiff_t>(frame.bytesPerRow);
@@ -192,6 +207,20 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
             }
         }
     }
+    // The inside columns, one run of them (the positions are monotonic), for the vector blend.
+    const RowBlend blendRow = vectors && lastInside >= 0 ? rowBlend<Out>() : nullptr;
+    const int insideCount = lastInside - firstInside + 1;
+    std::vector<int> insideOffsets;
+    std::vector<float> insideWeights;
+    if (blendRow) {
+        for (int u = firstInside; u <= lastInside; ++u) {
+            const Column& column = columns[static_cast<std::size_t>(u)];
+            if (!column.inside) break;
+            insideOffsets.push_back(static_cast<int>(column.offset));
+            insideWeights.push_back(column.wx);
+        }
+    }
+    const bool vectorRows = blendRow && static_cast<int>(insideOffsets.size()) == insideCount;
     auto rowY = [&](int v) { return static_cast<float>(outputToSource.mapY(0.5, v + 0.5) - 0.5); };
     auto rowInside = [&](float sy) { return sy >= 0.0f && sy < static_cast<float>(lastY); };
     for (int v = 0; v < height; ++v) {
@@ -224,6 +253,14 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
         const float wy = sy - static_cast<float>(y0);
         const std::uint8_t* topRow = base + y0 * stride;
         for (int u = 0; u < width; ++u, rgb += 3) {
+            if (u == firstInside && vectorRows) {
+                const int done = blendRow(topRow, frame.bytesPerRow, insideOffsets.data(), insideWeights.data(), wy,
+                                          insideCount, reinterpret_cast<std::uint8_t*>(rgb),
+                                          reinterpret_cast<const std::uint8_t*>(end));
+                u += done;
+                rgb += 3 * static_cast<std::ptrdiff_t>(done);
+                if (u == width) break;
+            }
             const Column& column = columns[static_cast<std::size_t>(u)];
             if (column.blank) {
                 rgb[0] = rgb[1] = rgb[2] = Out{0};
@@ -244,9 +281,9 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
 /// The general case: a crop turned by any angle.
 template <typename Out>
 void sample(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height, BorderMode border,
-            Out* rgb) {
+            bool vectors, Out* rgb) {
     if (outputToSource.b == 0 && outputToSource.c == 0) {
-        sampleAxisAligned(frame, outputToSource, width, height, border, rgb);
+        sampleAxisAligned(frame, outputToSource, width, height, border, vectors, rgb);
         return;
     }
     const int lastX = frame.width - 1;
@@ -360,7 +397,7 @@ void detail::warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int
 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, float* rgb) {
-    sample(frame, outputToSource, width, height, border, rgb);
+    sample(frame, outputToSource, width, height, border, true, rgb);
 }
 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
@@ -380,12 +417,12 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
         }
     }
 #endif
-    sample(frame, outputToSource, width, height, border, rgb);
+    sample(frame, outputToSource, width, height, border, true, rgb);
 }
 
 void detail::sampleRgbPortable(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                                BorderMode border, std::uint8_t* rgb) {
-    sample(frame, outputToSource, width, height, border, rgb);
+    sample(frame, outputToSource, width, height, border, false, rgb);
 }
 
 }  // namespace vanto::nn

@@ -35,23 +35,82 @@ inline __m256i pixelPairs(const std::uint8_t* pixels, const int* offsets, int a,
                                    _mm_unpacklo_epi64(pair(c), pair(d)), 1);
 }
 
+/// The left (even 32-bit lanes) and right (odd lanes) pixels of the pairs of pixels 0, 1, 4, 5
+/// in `pairs0145` and of 2, 3, 6, 7 in `pairs2367`, both in order.
+inline void splitPairs(__m256i pairs0145, __m256i pairs2367, __m256i& left, __m256i& right) {
+    const __m256 a = _mm256_castsi256_ps(pairs0145);
+    const __m256 b = _mm256_castsi256_ps(pairs2367);
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+/// The bilinear blend of 8 pixels' four BGRA neighbours with weights wx, wy as R G B bytes,
+/// 12 to each 128-bit lane: the portable blend's products and sums in its order.
+inline __m256i blendEight(__m256i p00, __m256i p01, __m256i p10, __m256i p11, __m256 wx, __m256 wy) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 w00 = _mm256_mul_ps(_mm256_sub_ps(one, wx), _mm256_sub_ps(one, wy));
+    const __m256 w01 = _mm256_mul_ps(wx, _mm256_sub_ps(one, wy));
+    const __m256 w10 = _mm256_mul_ps(_mm256_sub_ps(one, wx), wy);
+    const __m256 w11 = _mm256_mul_ps(wx, wy);
+    __m256i packed = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+        const __m256i select = channelSelect(2 - c);  // R, G, B
+        __m256 value =
+            _mm256_add_ps(_mm256_mul_ps(w00, channel(p00, select)), _mm256_mul_ps(w01, channel(p01, select)));
+        value = _mm256_add_ps(value, _mm256_mul_ps(w10, channel(p10, select)));
+        value = _mm256_add_ps(value, _mm256_mul_ps(w11, channel(p11, select)));
+        // Bilinear weights sum to one: the value stays within the bytes' range.
+        packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvtps_epi32(value), 8 * c));
+    }
+    // Within each 128-bit lane: R G B of its four pixels first, then the spare bytes.
+    const __m256i packRgb = _mm256_setr_epi32(0x04020100, 0x09080605, 0x0e0d0c0a, -1, 0x04020100, 0x09080605,
+                                              0x0e0d0c0a, -1);
+    return _mm256_shuffle_epi8(packed, packRgb);
+}
+
+/// Stores the first `count` (up to 8) pixels of blendEight() at `to`; 16 bytes at a time
+/// where that stays before `end` (the next pixels overwrite the excess).
+inline void storeEight(__m256i packed, int count, std::uint8_t* to, const std::uint8_t* end) {
+    for (int half = 0; half < 2 && 4 * half < count; ++half) {
+        const int some = count - 4 * half < 4 ? count - 4 * half : 4;
+        const __m128i bytes = half == 0 ? _mm256_castsi256_si128(packed) : _mm256_extracti128_si256(packed, 1);
+        std::uint8_t* into = to + 12 * half;
+        if (some == 4 && into + 16 <= end) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into), bytes);
+        } else {
+            alignas(16) std::uint8_t all[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(all), bytes);
+            std::memcpy(into, all, static_cast<std::size_t>(3 * some));
+        }
+    }
+}
+
 }  // namespace
+
+int blendRowBytesAvx2(const std::uint8_t* top, std::size_t bytesPerRow, const int* offsets, const float* wx, float wy,
+                      int count, std::uint8_t* rgb, const std::uint8_t* end) {
+    const std::uint8_t* bottom = top + bytesPerRow;
+    const __m256 wys = _mm256_set1_ps(wy);
+    int u = 0;
+    for (; u + kPixels <= count; u += kPixels, rgb += 3 * kPixels) {
+        __m256i p00, p01, p10, p11;
+        splitPairs(pixelPairs(top, offsets + u, 0, 1, 4, 5), pixelPairs(top, offsets + u, 2, 3, 6, 7), p00, p01);
+        splitPairs(pixelPairs(bottom, offsets + u, 0, 1, 4, 5), pixelPairs(bottom, offsets + u, 2, 3, 6, 7), p10, p11);
+        storeEight(blendEight(p00, p01, p10, p11, _mm256_loadu_ps(wx + u), wys), kPixels, rgb, end);
+    }
+    return u;
+}
 
 void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
                            const AffineTransform& outputToSource, int width, int height, std::uint8_t* rgb) {
     const auto* base = reinterpret_cast<const int*>(pixels);
     const auto lastX = static_cast<float>(frameWidth - 1);
     const auto lastY = static_cast<float>(frameHeight - 1);
-    const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zeroFloat = _mm256_setzero_ps();
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lastColumn = _mm256_set1_epi32(frameWidth - 1);
     const __m256i lastRow = _mm256_set1_epi32(frameHeight - 1);
     const __m256i rowBytes = _mm256_set1_epi32(static_cast<int>(bytesPerRow));
-    // Within each 128-bit lane: R G B of its four pixels first, then the spare bytes.
-    const __m256i packRgb = _mm256_setr_epi32(0x04020100, 0x09080605, 0x0e0d0c0a, -1, 0x04020100, 0x09080605,
-                                              0x0e0d0c0a, -1);
-    const __m256i selects[3] = {channelSelect(2), channelSelect(1), channelSelect(0)};  // R, G, B
     const auto stepX = static_cast<float>(outputToSource.a);
     const auto stepY = static_cast<float>(outputToSource.c);
     // Source positions of up to kChunk pixels of a row, the spare lanes of the last vector
@@ -120,52 +179,20 @@ void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, 
                     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + kPixels), bottomLeft);
                     // Pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7: their even and odd 32-bit
                     // lanes, taken from both, are the left and the right neighbours in order.
-                    const __m256 top0145 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 0, 1, 4, 5));
-                    const __m256 top2367 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 2, 3, 6, 7));
-                    const __m256 bottom0145 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 8, 9, 12, 13));
-                    const __m256 bottom2367 = _mm256_castsi256_ps(pixelPairs(pixels, offsets, 10, 11, 14, 15));
-                    p00 = _mm256_castps_si256(_mm256_shuffle_ps(top0145, top2367, _MM_SHUFFLE(2, 0, 2, 0)));
-                    p01 = _mm256_castps_si256(_mm256_shuffle_ps(top0145, top2367, _MM_SHUFFLE(3, 1, 3, 1)));
-                    p10 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0145, bottom2367, _MM_SHUFFLE(2, 0, 2, 0)));
-                    p11 = _mm256_castps_si256(_mm256_shuffle_ps(bottom0145, bottom2367, _MM_SHUFFLE(3, 1, 3, 1)));
+                    splitPairs(pixelPairs(pixels, offsets, 0, 1, 4, 5), pixelPairs(pixels, offsets, 2, 3, 6, 7), p00,
+                               p01);
+                    splitPairs(pixelPairs(pixels, offsets, 8, 9, 12, 13), pixelPairs(pixels, offsets, 10, 11, 14, 15),
+                               p10, p11);
                 } else {
                     p00 = _mm256_i32gather_epi32(base, topLeft, 1);
                     p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 1);
                     p10 = _mm256_i32gather_epi32(base, bottomLeft, 1);
                     p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 1);
                 }
-                const __m256 w00 = _mm256_mul_ps(_mm256_sub_ps(one, wx), _mm256_sub_ps(one, wy));
-                const __m256 w01 = _mm256_mul_ps(wx, _mm256_sub_ps(one, wy));
-                const __m256 w10 = _mm256_mul_ps(_mm256_sub_ps(one, wx), wy);
-                const __m256 w11 = _mm256_mul_ps(wx, wy);
-                __m256i packed = zero;
-                for (int c = 0; c < 3; ++c) {
-                    const __m256i select = selects[c];
-                    __m256 value = _mm256_add_ps(_mm256_mul_ps(w00, channel(p00, select)),
-                                                 _mm256_mul_ps(w01, channel(p01, select)));
-                    value = _mm256_add_ps(value, _mm256_mul_ps(w10, channel(p10, select)));
-                    value = _mm256_add_ps(value, _mm256_mul_ps(w11, channel(p11, select)));
-                    // Bilinear weights sum to one: the value stays within the bytes' range.
-                    packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvtps_epi32(value), 8 * c));
-                }
-                packed = _mm256_shuffle_epi8(packed, packRgb);
                 const int count = columns - u < kPixels ? columns - u : kPixels;
                 std::uint8_t* to =
                     rgb + static_cast<std::ptrdiff_t>(3) * (static_cast<std::ptrdiff_t>(v) * width + u0 + u);
-                for (int half = 0; half < 2 && 4 * half < count; ++half) {
-                    const int some = count - 4 * half < 4 ? count - 4 * half : 4;
-                    const __m128i bytes =
-                        half == 0 ? _mm256_castsi256_si128(packed) : _mm256_extracti128_si256(packed, 1);
-                    std::uint8_t* into = to + 12 * half;
-                    if (some == 4 && into + 16 <= end) {
-                        // The next pixels overwrite the excess.
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(into), bytes);
-                    } else {
-                        alignas(16) std::uint8_t all[16];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(all), bytes);
-                        std::memcpy(into, all, static_cast<std::size_t>(3 * some));
-                    }
-                }
+                storeEight(blendEight(p00, p01, p10, p11, wx, wy), count, to, end);
             }
         }
     }
