@@ -231,25 +231,51 @@ void matrix(const MatrixArguments& a) {
 
 // --- Convolution over windows ---------------------------------------------------------
 
-/// Writes the windows of the output pixels from `pixel` on (`rows` of them, from column
-/// `ox` of output row `oy`) as rows of `a.matrix.depth` words: the bytes the portable
-/// unfolding gives, widened. Each window row is one 16-byte load; its excess words are
-/// overwritten by the next window row, the depth padding or the next pixel's window, and
-/// `to` has 16 words of room after the rows.
+/// Writes the windows of the output pixels from column `ox` of output row `oy` on (`rows`
+/// of them, continuing on the next output rows) as rows of `a.matrix.depth` words: the bytes
+/// the portable unfolding gives, widened. Each window row is one 16-byte load; its excess
+/// words are overwritten by the next window row, the depth padding or the next pixel's
+/// window, and `to` has 16 words of room after the rows. K: the window's height, 0 for any.
+template <int K>
 void windowRows(const ConvolutionArguments& a, int oy, int ox, int rows, std::int16_t* to) {
+    const int kernelHeight = K > 0 ? K : a.kernelHeight;
     const int depth = a.matrix.depth;
     const int tapWords = a.kernelWidth * a.channels;
-    const int windowWords = a.kernelHeight * tapWords;
-    const __m256i pad = _mm256_set1_epi16(a.padByte);
+    const int windowWords = kernelHeight * tapWords;
     const auto rowBytes = static_cast<std::size_t>(a.inputWidth) * a.channels;
+    // The depth padding (at most three words) is one 8-byte store, its excess overwritten
+    // like the window rows'.
+    auto padDepth = [&](std::int16_t* row) {
+        if (windowWords < depth) _mm_storel_epi64(reinterpret_cast<__m128i*>(row + windowWords), _mm_setzero_si128());
+    };
+    auto copy = [](const std::uint8_t* from, std::int16_t* tap) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tap), _mm256_cvtepu8_epi16(bytes));
+    };
+    const int iy0 = oy * a.strideHeight - a.padTop;
+    const int ix0 = ox * a.strideWidth - a.padLeft;
+    if (ox + rows <= a.outputWidth && iy0 >= 0 && iy0 + kernelHeight <= a.inputHeight && ix0 >= 0 &&
+        (ox + rows - 1) * a.strideWidth - a.padLeft + a.kernelWidth <= a.inputWidth) {
+        // All windows inside the image, on one output row.
+        const std::uint8_t* from =
+            a.matrix.input + static_cast<std::size_t>(iy0) * rowBytes + static_cast<std::size_t>(ix0) * a.channels;
+        const std::size_t step = static_cast<std::size_t>(a.strideWidth) * a.channels;
+        for (int r = 0; r < rows; ++r, from += step, to += depth) {
+            #pragma GCC unroll 8
+            for (int ky = 0; ky < kernelHeight; ++ky) copy(from + ky * rowBytes, to + ky * tapWords);
+            padDepth(to);
+        }
+        return;
+    }
+    const __m256i pad = _mm256_set1_epi16(a.padByte);
     for (int r = 0; r < rows; ++r, ++ox, to += depth) {
         if (ox == a.outputWidth) {
             ox = 0;
             ++oy;
         }
-        const int ix0 = ox * a.strideWidth - a.padLeft;
-        const bool inside = ix0 >= 0 && ix0 + a.kernelWidth <= a.inputWidth;
-        for (int ky = 0; ky < a.kernelHeight; ++ky) {
+        const int left = ox * a.strideWidth - a.padLeft;
+        const bool inside = left >= 0 && left + a.kernelWidth <= a.inputWidth;
+        for (int ky = 0; ky < kernelHeight; ++ky) {
             std::int16_t* tap = to + ky * tapWords;
             const int iy = oy * a.strideHeight - a.padTop + ky;
             if (iy < 0 || iy >= a.inputHeight) {
@@ -258,20 +284,18 @@ void windowRows(const ConvolutionArguments& a, int oy, int ox, int rows, std::in
             }
             const std::uint8_t* from = a.matrix.input + static_cast<std::size_t>(iy) * rowBytes;
             if (inside) {
-                const __m128i bytes = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(from + static_cast<std::size_t>(ix0) * a.channels));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(tap), _mm256_cvtepu8_epi16(bytes));
+                copy(from + static_cast<std::size_t>(left) * a.channels, tap);
                 continue;
             }
             for (int kx = 0; kx < a.kernelWidth; ++kx) {
-                const int ix = ix0 + kx;
+                const int ix = left + kx;
                 for (int c = 0; c < a.channels; ++c) {
                     tap[kx * a.channels + c] =
                         ix < 0 || ix >= a.inputWidth ? a.padByte : from[static_cast<std::size_t>(ix) * a.channels + c];
                 }
             }
         }
-        for (int k = windowWords; k < depth; ++k) to[k] = 0;
+        padDepth(to);
     }
 }
 
@@ -284,8 +308,10 @@ void convolution(const ConvolutionArguments& a) {
     const std::int16_t* weights = pairedWeights(m);
     static thread_local Widened widened;
     std::int16_t* words = widened.room(static_cast<std::size_t>(kTileRows) * m.depth + 16);
+    void (*windows)(const ConvolutionArguments&, int, int, int, std::int16_t*) =
+        a.kernelHeight == 3 ? windowRows<3> : a.kernelHeight == 5 ? windowRows<5> : windowRows<0>;
     auto widen = [&](int row0, int rows) {
-        windowRows(a, row0 / a.outputWidth, row0 % a.outputWidth, rows, words);
+        windows(a, row0 / a.outputWidth, row0 % a.outputWidth, rows, words);
         return words;
     };
     for (int row = 0; row < m.rows; row += kTileRows) {

@@ -379,6 +379,7 @@ TEST_P(VectorKernelsTest, ConvolutionOverWindowsGivesThePortableBytes) {
     const ConvolutionCase cases[] = {
         // The first convolutions of the networks on a picture's three channels, smaller.
         {14, 14, 3, 3, 2, true, 24, false, 128}, {12, 12, 3, 5, 2, true, 32, false, 0},
+        {30, 31, 3, 3, 2, true, 24, false, 128}, {20, 26, 3, 5, 2, true, 32, false, 0},  // most windows inside
         {11, 13, 3, 3, 2, true, 24, false, 255}, {9, 7, 3, 5, 2, true, 32, true, 17},
         {10, 10, 3, 3, 1, true, 16, false, 3},   {8, 9, 3, 5, 1, false, 40, false, 200},
         {13, 5, 1, 5, 2, true, 8, false, 90},    {7, 11, 4, 3, 2, true, 17, false, 60},
