@@ -113,86 +113,105 @@ void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, 
     const __m256i rowBytes = _mm256_set1_epi32(static_cast<int>(bytesPerRow));
     const auto stepX = static_cast<float>(outputToSource.a);
     const auto stepY = static_cast<float>(outputToSource.c);
-    // Source positions of up to kChunk pixels of a row, the spare lanes of the last vector
-    // repeating the last position.
+    // Source positions of up to kChunk pixels of kRowsAtOnce rows, the spare lanes of each
+    // row's last vector repeating its last position. Each row's positions are added up step
+    // by step (the portable order); several rows at once keep the additions from waiting on
+    // one another.
     constexpr int kChunk = 256;
-    alignas(32) float xs[kChunk];
-    alignas(32) float ys[kChunk];
-    std::uint8_t* const end = rgb + static_cast<std::ptrdiff_t>(3) * width * height;
+    constexpr int kRowsAtOnce = 4;
+    alignas(32) float xs[kRowsAtOnce][kChunk];
+    alignas(32) float ys[kRowsAtOnce][kChunk];
     warmUpCrop(pixels, bytesPerRow, frameWidth, frameHeight, outputToSource, width, height);
-    for (int v = 0; v < height; ++v) {
-        // The transform's own helpers are inline functions of other files: not called here.
-        const AffineTransform& t = outputToSource;
-        float sx = static_cast<float>(t.a * 0.5 + t.b * (v + 0.5) + t.tx - 0.5);
-        float sy = static_cast<float>(t.c * 0.5 + t.d * (v + 0.5) + t.ty - 0.5);
+    for (int v0 = 0; v0 < height; v0 += kRowsAtOnce) {
+        const int rows = height - v0 < kRowsAtOnce ? height - v0 : kRowsAtOnce;
+        float sx[kRowsAtOnce], sy[kRowsAtOnce];
+        #pragma GCC unroll 4
+        for (int r = 0; r < kRowsAtOnce; ++r) {
+            // The transform's own helpers are inline functions of other files: not called here.
+            const AffineTransform& t = outputToSource;
+            sx[r] = static_cast<float>(t.a * 0.5 + t.b * (v0 + r + 0.5) + t.tx - 0.5);
+            sy[r] = static_cast<float>(t.c * 0.5 + t.d * (v0 + r + 0.5) + t.ty - 0.5);
+        }
         for (int u0 = 0; u0 < width; u0 += kChunk) {
             const int columns = width - u0 < kChunk ? width - u0 : kChunk;
-            for (int u = 0; u < columns; ++u, sx += stepX, sy += stepY) {
-                xs[u] = sx;
-                ys[u] = sy;
-            }
-            for (int u = columns; u % kPixels != 0; ++u) {
-                xs[u] = xs[columns - 1];
-                ys[u] = ys[columns - 1];
-            }
-            for (int u = 0; u < columns; u += kPixels) {
-                __m256 x = _mm256_load_ps(xs + u);
-                __m256 y = _mm256_load_ps(ys + u);
-                // Far outside (or not a number), a sample is the nearest edge pixel's.
-                const __m256 near = _mm256_and_ps(
-                    _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-2.0f), _CMP_GT_OQ),
-                                  _mm256_cmp_ps(x, _mm256_set1_ps(lastX + 2.0f), _CMP_LT_OQ)),
-                    _mm256_and_ps(_mm256_cmp_ps(y, _mm256_set1_ps(-2.0f), _CMP_GT_OQ),
-                                  _mm256_cmp_ps(y, _mm256_set1_ps(lastY + 2.0f), _CMP_LT_OQ)));
-                auto limited = [&](__m256 s, float last) {
-                    const __m256 clamped =
-                        _mm256_min_ps(_mm256_max_ps(s, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(last + 1.0f));
-                    return _mm256_blendv_ps(clamped, zeroFloat, _mm256_cmp_ps(s, s, _CMP_UNORD_Q));
-                };
-                x = _mm256_blendv_ps(limited(x, lastX), x, near);
-                y = _mm256_blendv_ps(limited(y, lastY), y, near);
-                const __m256 floorX = _mm256_floor_ps(x);
-                const __m256 floorY = _mm256_floor_ps(y);
-                const __m256 wx = _mm256_sub_ps(x, floorX);
-                const __m256 wy = _mm256_sub_ps(y, floorY);
-                const __m256i x0 = _mm256_cvttps_epi32(floorX);
-                const __m256i y0 = _mm256_cvttps_epi32(floorY);
-                auto column = [&](__m256i c) {
-                    return _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(c, zero), lastColumn), 2);
-                };
-                auto row = [&](__m256i r) {
-                    return _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(r, zero), lastRow), rowBytes);
-                };
-                const __m256i left = column(x0);
-                const __m256i right = column(_mm256_add_epi32(x0, _mm256_set1_epi32(1)));
-                const __m256i top = row(y0);
-                const __m256i bottom = row(_mm256_add_epi32(y0, _mm256_set1_epi32(1)));
-                const __m256i topLeft = _mm256_add_epi32(top, left);
-                const __m256i bottomLeft = _mm256_add_epi32(bottom, left);
-                __m256i p00, p01, p10, p11;
-                // Away from the frame's left and right edges each pixel's upper and lower
-                // neighbours lie side by side: two 8-byte loads instead of four gathered lanes.
-                const __m256i apart = _mm256_cmpeq_epi32(_mm256_sub_epi32(right, left), _mm256_set1_epi32(4));
-                if (_mm256_movemask_epi8(apart) == -1) {
-                    alignas(32) int offsets[2 * kPixels];
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), topLeft);
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + kPixels), bottomLeft);
-                    // Pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7: their even and odd 32-bit
-                    // lanes, taken from both, are the left and the right neighbours in order.
-                    splitPairs(pixelPairs(pixels, offsets, 0, 1, 4, 5), pixelPairs(pixels, offsets, 2, 3, 6, 7), p00,
-                               p01);
-                    splitPairs(pixelPairs(pixels, offsets, 8, 9, 12, 13), pixelPairs(pixels, offsets, 10, 11, 14, 15),
-                               p10, p11);
-                } else {
-                    p00 = _mm256_i32gather_epi32(base, topLeft, 1);
-                    p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 1);
-                    p10 = _mm256_i32gather_epi32(base, bottomLeft, 1);
-                    p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 1);
+            for (int u = 0; u < columns; ++u) {
+                #pragma GCC unroll 4
+                for (int r = 0; r < kRowsAtOnce; ++r) {
+                    xs[r][u] = sx[r];
+                    ys[r][u] = sy[r];
+                    sx[r] += stepX;
+                    sy[r] += stepY;
                 }
-                const int count = columns - u < kPixels ? columns - u : kPixels;
-                std::uint8_t* to =
-                    rgb + static_cast<std::ptrdiff_t>(3) * (static_cast<std::ptrdiff_t>(v) * width + u0 + u);
-                storeEight(blendEight(p00, p01, p10, p11, wx, wy), count, to, end);
+            }
+            for (int r = 0; r < rows; ++r) {
+                for (int u = columns; u % kPixels != 0; ++u) {
+                    xs[r][u] = xs[r][columns - 1];
+                    ys[r][u] = ys[r][columns - 1];
+                }
+            }
+            for (int r = 0; r < rows; ++r) {
+                const int v = v0 + r;
+                // The rows after this one may be written already: nothing is stored past its end.
+                const std::uint8_t* rowEnd = rgb + static_cast<std::ptrdiff_t>(3) * width * (v + 1);
+                for (int u = 0; u < columns; u += kPixels) {
+                    __m256 x = _mm256_load_ps(xs[r] + u);
+                    __m256 y = _mm256_load_ps(ys[r] + u);
+                    // Far outside (or not a number), a sample is the nearest edge pixel's.
+                    const __m256 near = _mm256_and_ps(
+                        _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-2.0f), _CMP_GT_OQ),
+                                      _mm256_cmp_ps(x, _mm256_set1_ps(lastX + 2.0f), _CMP_LT_OQ)),
+                        _mm256_and_ps(_mm256_cmp_ps(y, _mm256_set1_ps(-2.0f), _CMP_GT_OQ),
+                                      _mm256_cmp_ps(y, _mm256_set1_ps(lastY + 2.0f), _CMP_LT_OQ)));
+                    auto limited = [&](__m256 s, float last) {
+                        const __m256 clamped =
+                            _mm256_min_ps(_mm256_max_ps(s, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(last + 1.0f));
+                        return _mm256_blendv_ps(clamped, zeroFloat, _mm256_cmp_ps(s, s, _CMP_UNORD_Q));
+                    };
+                    x = _mm256_blendv_ps(limited(x, lastX), x, near);
+                    y = _mm256_blendv_ps(limited(y, lastY), y, near);
+                    const __m256 floorX = _mm256_floor_ps(x);
+                    const __m256 floorY = _mm256_floor_ps(y);
+                    const __m256 wx = _mm256_sub_ps(x, floorX);
+                    const __m256 wy = _mm256_sub_ps(y, floorY);
+                    const __m256i x0 = _mm256_cvttps_epi32(floorX);
+                    const __m256i y0 = _mm256_cvttps_epi32(floorY);
+                    auto column = [&](__m256i c) {
+                        return _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(c, zero), lastColumn), 2);
+                    };
+                    auto row = [&](__m256i r) {
+                        return _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(r, zero), lastRow), rowBytes);
+                    };
+                    const __m256i left = column(x0);
+                    const __m256i right = column(_mm256_add_epi32(x0, _mm256_set1_epi32(1)));
+                    const __m256i top = row(y0);
+                    const __m256i bottom = row(_mm256_add_epi32(y0, _mm256_set1_epi32(1)));
+                    const __m256i topLeft = _mm256_add_epi32(top, left);
+                    const __m256i bottomLeft = _mm256_add_epi32(bottom, left);
+                    __m256i p00, p01, p10, p11;
+                    // Away from the frame's left and right edges each pixel's upper and lower
+                    // neighbours lie side by side: two 8-byte loads instead of four gathered lanes.
+                    const __m256i apart = _mm256_cmpeq_epi32(_mm256_sub_epi32(right, left), _mm256_set1_epi32(4));
+                    if (_mm256_movemask_epi8(apart) == -1) {
+                        alignas(32) int offsets[2 * kPixels];
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), topLeft);
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + kPixels), bottomLeft);
+                        // Pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7: their even and odd 32-bit
+                        // lanes, taken from both, are the left and the right neighbours in order.
+                        const std::uint8_t* at = pixels;
+                        splitPairs(pixelPairs(at, offsets, 0, 1, 4, 5), pixelPairs(at, offsets, 2, 3, 6, 7), p00, p01);
+                        splitPairs(pixelPairs(at, offsets, 8, 9, 12, 13), pixelPairs(at, offsets, 10, 11, 14, 15), p10,
+                                   p11);
+                    } else {
+                        p00 = _mm256_i32gather_epi32(base, topLeft, 1);
+                        p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(top, right), 1);
+                        p10 = _mm256_i32gather_epi32(base, bottomLeft, 1);
+                        p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(bottom, right), 1);
+                    }
+                    const int count = columns - u < kPixels ? columns - u : kPixels;
+                    std::uint8_t* to =
+                        rgb + static_cast<std::ptrdiff_t>(3) * (static_cast<std::ptrdiff_t>(v) * width + u0 + u);
+                    storeEight(blendEight(p00, p01, p10, p11, wx, wy), count, to, rowEnd);
+                }
             }
         }
     }
