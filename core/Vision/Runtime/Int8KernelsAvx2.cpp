@@ -196,22 +196,31 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
     }
 }
 
-/// Rows rows (up to a full tile) for all blocks: `widen(row0, Rows)` gives them in 16 bits.
-template <int Rows, class Widen>
-void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* weights, Widen& widen) {
-    if constexpr (Rows > 0) {
-        if (rows != Rows) return pairRows<Rows - 1>(a, row0, rows, weights, widen);
-        const std::int16_t* input = widen(row0, Rows);
-        const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
-        const int fullBlocks = a.outputs / kBlockOutputs;
-        for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
-        if (blocks > fullBlocks) {
-            if (a.outputs - fullBlocks * kBlockOutputs > kLanes) {
-                pairTile<Rows, 2>(a, input, row0, weights, fullBlocks);
-            } else {
-                pairTile<Rows, 1>(a, input, row0, weights, fullBlocks);
-            }
+/// The Rows widened rows at `input` (up to a full tile), from `row0` on, for all blocks.
+template <int Rows>
+inline __attribute__((always_inline)) void pairBlocks(const MatrixArguments& a, const std::int16_t* input, int row0,
+                                                      const std::int16_t* weights) {
+    const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
+    const int fullBlocks = a.outputs / kBlockOutputs;
+    for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
+    if (blocks > fullBlocks) {
+        if (a.outputs - fullBlocks * kBlockOutputs > kLanes) {
+            pairTile<Rows, 2>(a, input, row0, weights, fullBlocks);
+        } else {
+            pairTile<Rows, 1>(a, input, row0, weights, fullBlocks);
         }
+    }
+}
+
+/// Rows rows (up to a full tile) for all blocks.
+template <int Rows>
+void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* weights) {
+    if constexpr (Rows > 0) {
+        if (rows != Rows) return pairRows<Rows - 1>(a, row0, rows, weights);
+        static thread_local Widened widened;
+        const std::int16_t* input = widened.of(a.input + static_cast<std::size_t>(row0) * a.depth,
+                                               static_cast<std::size_t>(Rows) * a.depth);
+        pairBlocks<Rows>(a, input, row0, weights);
     }
 }
 
@@ -220,12 +229,8 @@ constexpr int kTileRows = 6;
 
 void matrix(const MatrixArguments& a) {
     const std::int16_t* weights = pairedWeights(a);
-    static thread_local Widened widened;
-    auto widen = [&](int row0, int rows) {
-        return widened.of(a.input + static_cast<std::size_t>(row0) * a.depth, static_cast<std::size_t>(rows) * a.depth);
-    };
     for (int row = 0; row < a.rows; row += kTileRows) {
-        pairRows<kTileRows>(a, row, smaller(a.rows - row, kTileRows), weights, widen);
+        pairRows<kTileRows>(a, row, smaller(a.rows - row, kTileRows), weights);
     }
 }
 
@@ -299,6 +304,18 @@ void windowRows(const ConvolutionArguments& a, int oy, int ox, int rows, std::in
     }
 }
 
+/// Writes the windows of a tile of Rows output pixels (up to a full tile), from `row0` on,
+/// with `windows` into `words` and multiplies them for all blocks.
+template <int Rows>
+void windowTile(const ConvolutionArguments& a, int row0, int rows, const std::int16_t* weights,
+                void (*windows)(const ConvolutionArguments&, int, int, int, std::int16_t*), std::int16_t* words) {
+    if constexpr (Rows > 0) {
+        if (rows != Rows) return windowTile<Rows - 1>(a, row0, rows, weights, windows, words);
+        windows(a, row0 / a.outputWidth, row0 % a.outputWidth, Rows, words);
+        pairBlocks<Rows>(a.matrix, words, row0, weights);
+    }
+}
+
 /// The unfolded rows of a tile are made in 16 bits where a window row fits one 16-byte
 /// load (the networks' first convolutions, on the picture's three channels): nothing is
 /// written to the scratch and read back, and the matrix product widens nothing.
@@ -310,12 +327,8 @@ void convolution(const ConvolutionArguments& a) {
     std::int16_t* words = widened.room(static_cast<std::size_t>(kTileRows) * m.depth + 16);
     void (*windows)(const ConvolutionArguments&, int, int, int, std::int16_t*) =
         a.kernelHeight == 3 ? windowRows<3> : a.kernelHeight == 5 ? windowRows<5> : windowRows<0>;
-    auto widen = [&](int row0, int rows) {
-        windows(a, row0 / a.outputWidth, row0 % a.outputWidth, rows, words);
-        return words;
-    };
     for (int row = 0; row < m.rows; row += kTileRows) {
-        pairRows<kTileRows>(m, row, smaller(m.rows - row, kTileRows), weights, widen);
+        windowTile<kTileRows>(a, row, smaller(m.rows - row, kTileRows), weights, windows, words);
     }
 }
 
