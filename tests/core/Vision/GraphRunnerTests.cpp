@@ -401,6 +401,8 @@ TEST(ImageSamplingTest, VectorCropGivesThePortableBytes) {
         {30, 30, 18, 20, 24, 24},   {-75, 30, 18, 50, 13, 9},   {180, 5, 5, 30, 16, 16},  // beyond the edges
         {90, 60, 36, 10, 8, 8},     {1, 30, 18, 400, 21, 7},    {-150, -40, 80, 25, 17, 5},  // far outside
         {45, 30.3, 17.7, 2, 33, 33}, {12, 30, 18, 60, 300, 2},  // many pixels to one; a row past a chunk
+        // Enough samples that products and sums fused by the compiler would round some differently.
+        {17, 30, 18, 30, 256, 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.degrees << " degrees about (" << c.x << ", " << c.y << "), " << c.width
@@ -438,6 +440,8 @@ TEST(ImageSamplingTest, VectorLetterboxGivesThePortableBytes) {
         {1.3, 0.9, -2.0, 1.5, 53, 9, BorderMode::replicate},           // past the left and right edges
         {-0.8, 1.1, 50.3, 0.6, 31, 17, BorderMode::zero},              // mirrored
         {2.5, 2.5, 0.75, 0.75, 7, 5, BorderMode::replicate},           // fewer than eight to a row
+        // Enough samples that products and sums fused by the compiler would round some differently.
+        {0.2, 0.12, 0.1, 0.1, 296, 280, BorderMode::zero},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at scale " << c.scaleX << ", "
