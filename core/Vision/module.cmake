@@ -17,8 +17,10 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(VANTO_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR}/Runtime)
   set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvx512.cpp ${VANTO_RUNTIME_DIR}/ImageSamplingAvx512.cpp
     PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vnni;-mfma")
-  set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvx2.cpp ${VANTO_RUNTIME_DIR}/ImageSamplingAvx2.cpp
-    PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+  set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+  # Without fused multiply-adds: the compiler would fuse the bilinear blend's products and
+  # sums, which then round differently from the portable blend's.
+  set_source_files_properties(${VANTO_RUNTIME_DIR}/ImageSamplingAvx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
   set_source_files_properties(${VANTO_RUNTIME_DIR}/Int8KernelsAvxVnni.cpp
     PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-mavxvnni")
 endif()

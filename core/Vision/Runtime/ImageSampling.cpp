@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Vision/Runtime/CpuFeatures.h"
@@ -155,10 +156,24 @@ inline void blend(const std::uint8_t* top, const std::uint8_t* bottom, float wx,
 #endif
 }
 
-/// One source row pair and its vertical weights, shared by a whole output row.
+/// The vector form of the blends along a row, for bytes on processors with AVX2; none else.
+using RowBlend = int (*)(const std::uint8_t*, std::size_t, const int*, const float*, float, int, std::uint8_t*,
+                         const std::uint8_t*);
+template <typename Out>
+RowBlend rowBlend() {
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Out, std::uint8_t>) {
+        if (hasAvx2()) return detail::blendRowBytesAvx2;
+    }
+#endif
+    return nullptr;
+}
+
+/// One source row pair and its vertical weights, shared by a whole output row. With
+/// `vectors`, the columns inside the frame are blended by rowBlend() where there is one.
 template <typename Out>
 void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
-                       BorderMode border, Out* rgb) {
+                       BorderMode border, bool vectors, Out* rgb) {
     const int lastX = frame.width - 1;
     const int lastY = frame.height - 1;
     const auto stride = static_cast<std::ptrdiff_t>(frame.bytesPerRow);
@@ -192,6 +207,20 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
             }
         }
     }
+    // The inside columns, one run of them (the positions are monotonic), for the vector blend.
+    const RowBlend blendRow = vectors && lastInside >= 0 ? rowBlend<Out>() : nullptr;
+    const int insideCount = lastInside - firstInside + 1;
+    std::vector<int> insideOffsets;
+    std::vector<float> insideWeights;
+    if (blendRow) {
+        for (int u = firstInside; u <= lastInside; ++u) {
+            const Column& column = columns[static_cast<std::size_t>(u)];
+            if (!column.inside) break;
+            insideOffsets.push_back(static_cast<int>(column.offset));
+            insideWeights.push_back(column.wx);
+        }
+    }
+    const bool vectorRows = blendRow && static_cast<int>(insideOffsets.size()) == insideCount;
     auto rowY = [&](int v) { return static_cast<float>(outputToSource.mapY(0.5, v + 0.5) - 0.5); };
     auto rowInside = [&](float sy) { return sy >= 0.0f && sy < static_cast<float>(lastY); };
     for (int v = 0; v < height; ++v) {
@@ -224,6 +253,14 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
         const float wy = sy - static_cast<float>(y0);
         const std::uint8_t* topRow = base + y0 * stride;
         for (int u = 0; u < width; ++u, rgb += 3) {
+            if (u == firstInside && vectorRows) {
+                const int done = blendRow(topRow, frame.bytesPerRow, insideOffsets.data(), insideWeights.data(), wy,
+                                          insideCount, reinterpret_cast<std::uint8_t*>(rgb),
+                                          reinterpret_cast<const std::uint8_t*>(end));
+                u += done;
+                rgb += 3 * static_cast<std::ptrdiff_t>(done);
+                if (u == width) break;
+            }
             const Column& column = columns[static_cast<std::size_t>(u)];
             if (column.blank) {
                 rgb[0] = rgb[1] = rgb[2] = Out{0};
@@ -244,9 +281,9 @@ void sampleAxisAligned(const PixelBuffer& frame, const AffineTransform& outputTo
 /// The general case: a crop turned by any angle.
 template <typename Out>
 void sample(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height, BorderMode border,
-            Out* rgb) {
+            bool vectors, Out* rgb) {
     if (outputToSource.b == 0 && outputToSource.c == 0) {
-        sampleAxisAligned(frame, outputToSource, width, height, border, rgb);
+        sampleAxisAligned(frame, outputToSource, width, height, border, vectors, rgb);
         return;
     }
     const int lastX = frame.width - 1;
@@ -293,30 +330,66 @@ void sample(const PixelBuffer& frame, const AffineTransform& outputToSource, int
 
 #if defined(__x86_64__)
 // A turned crop gathers its pixels across the frame's rows, and the frame is often out of
-// the caches (the palm detector ran in between): gathers that miss wait one by one.
+// the caches (the palm detector ran in between): gathers that miss wait one by one. Each
+// row is read from the crop's left edge to its right edge on that row (the crop turned by
+// 45 degrees covers half its bounding box), with a margin for the bilinear neighbours.
 void detail::warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
                         const AffineTransform& t, int width, int height) {
-    double left = frameWidth, right = 0, top = frameHeight, bottom = 0;
+    double top = frameHeight, bottom = 0;
     for (int corner = 0; corner < 4; ++corner) {
         const double u = (corner & 1) ? width : 0;
         const double v = (corner & 2) ? height : 0;
-        const double x = t.a * u + t.b * v + t.tx;
         const double y = t.c * u + t.d * v + t.ty;
-        left = std::fmin(left, x);
-        right = std::fmax(right, x);
         top = std::fmin(top, y);
         bottom = std::fmax(bottom, y);
     }
-    const int firstRow = static_cast<int>(std::fmax(top - 1, 0.0));
-    const int lastRow = static_cast<int>(std::fmin(bottom + 1, frameHeight - 1.0));
-    const auto from = static_cast<std::size_t>(std::fmax(left - 1, 0.0)) * 4;
-    const auto to = static_cast<std::size_t>(std::fmin(right + 1, frameWidth - 1.0)) * 4;
+    const double determinant = t.a * t.d - t.b * t.c;
+    if (!(std::fabs(determinant) > 1e-12)) return;
+    // Frame to crop: u = (d · (x − tx) − b · (y − ty)) / det, v = (a · (y − ty) − c · (x − tx)) / det.
+    // The crop is grown by kMargin frame pixels on every side.
+    constexpr double kMargin = 3;
+    const double marginU = kMargin / std::fmax(std::hypot(t.a, t.c), 1e-12);
+    const double marginV = kMargin / std::fmax(std::hypot(t.b, t.d), 1e-12);
+    const int firstRow = static_cast<int>(std::fmin(std::fmax(top - kMargin, 0.0), frameHeight));
+    const int lastRow = static_cast<int>(std::fmin(bottom + kMargin, frameHeight - 1.0));
+    // Each of the crop's two directions bounds a row by two lines: low <= slope · (x − tx) + base · (y + 0.5 − ty) <= high.
+    struct Bounds {
+        bool across;        // depends on x: from <= x <= to, each a + b · y
+        double fromA, fromB, toA, toB;
+        double base, low, high;  // else: the row is in when low <= base · (y + 0.5 − ty) <= high
+    };
+    auto bounds = [&](double slope, double base, double low, double high) {
+        Bounds result{std::fabs(slope) >= 1e-12, 0, 0, 0, 0, base, low, high};
+        if (!result.across) return result;
+        // x = (limit − base · (y + 0.5 − ty)) / slope + tx
+        auto line = [&](double limit, double& a, double& b) {
+            b = -base / slope;
+            a = (limit - base * (0.5 - t.ty)) / slope + t.tx;
+        };
+        line(slope > 0 ? low : high, result.fromA, result.fromB);
+        line(slope > 0 ? high : low, result.toA, result.toB);
+        return result;
+    };
+    const Bounds along[2] = {bounds(t.d / determinant, -t.b / determinant, -marginU, width + marginU),
+                             bounds(-t.c / determinant, t.a / determinant, -marginV, height + marginV)};
     __m128i sink = _mm_setzero_si128();
     for (int y = firstRow; y <= lastRow; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerRow;
-        for (std::size_t x = from; x <= to; x += 64) {
-            sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[x]));
+        double left = 0, right = frameWidth - 1.0;
+        for (const Bounds& b : along) {
+            if (b.across) {
+                left = std::fmax(left, b.fromA + b.fromB * y);
+                right = std::fmin(right, b.toA + b.toB * y);
+            } else {
+                const double value = b.base * (y + 0.5 - t.ty);
+                if (value < b.low || value > b.high) right = -1;
+            }
         }
+        if (!(left <= right)) continue;
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * bytesPerRow;
+        const auto from = static_cast<std::size_t>(left) * 4;
+        const auto to = static_cast<std::size_t>(right) * 4;
+        for (std::size_t x = from; x <= to; x += 64) sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[x]));
+        sink = _mm_or_si128(sink, _mm_cvtsi32_si128(row[to]));  // the line of the last pixel
     }
     __asm__ volatile("" : : "x"(sink));
 }
@@ -324,7 +397,7 @@ void detail::warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int
 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                BorderMode border, float* rgb) {
-    sample(frame, outputToSource, width, height, border, rgb);
+    sample(frame, outputToSource, width, height, border, true, rgb);
 }
 
 void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
@@ -344,12 +417,12 @@ void sampleRgb(const PixelBuffer& frame, const AffineTransform& outputToSource, 
         }
     }
 #endif
-    sample(frame, outputToSource, width, height, border, rgb);
+    sample(frame, outputToSource, width, height, border, true, rgb);
 }
 
 void detail::sampleRgbPortable(const PixelBuffer& frame, const AffineTransform& outputToSource, int width, int height,
                                BorderMode border, std::uint8_t* rgb) {
-    sample(frame, outputToSource, width, height, border, rgb);
+    sample(frame, outputToSource, width, height, border, false, rgb);
 }
 
 }  // namespace vanto::nn

@@ -35,6 +35,14 @@ void sampleTurnedBytesAvx512(const std::uint8_t* pixels, std::size_t bytesPerRow
                              const AffineTransform& outputToSource, int width, int height, std::uint8_t* rgb);
 void sampleTurnedBytesAvx2(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,
                            const AffineTransform& outputToSource, int width, int height, std::uint8_t* rgb);
+/// Bilinear byte samples along one output row in AVX2, eight at a time (defined in the file
+/// built for it; only called on processors that have it): sample i blends the two pixels
+/// from byte offsets[i] on of the frame rows at `top` and `top + bytesPerRow` with the
+/// horizontal weight wx[i] and the vertical weight `wy`, as the portable blend does. Returns
+/// the samples written, `count` rounded down to eight; the output may be written past them
+/// up to `end`.
+int blendRowBytesAvx2(const std::uint8_t* top, std::size_t bytesPerRow, const int* offsets, const float* wx, float wy,
+                      int count, std::uint8_t* rgb, const std::uint8_t* end);
 /// Reads the frame's rows under a crop in order, so the hardware fetches them ahead of
 /// the vector forms' gathers.
 void warmUpCrop(const std::uint8_t* pixels, std::size_t bytesPerRow, int frameWidth, int frameHeight,

@@ -773,7 +773,7 @@ struct Int8GraphRunner::Implementation {
         std::size_t scratchBytes = 0;
         for (auto& step : steps) {
             if (step.kind == StepKind::matrix && step.unfold) {
-                scratchBytes = std::max(scratchBytes, static_cast<std::size_t>(step.rows) * step.depth);
+                scratchBytes = std::max(scratchBytes, int8::convolutionScratchBytes(convolutionOf(step, nullptr)));
             } else if (step.kind == StepKind::depthwise) {
                 scratchBytes = std::max(scratchBytes, int8::depthwiseScratchFloats(step.depthwise) * sizeof(float));
             } else if (step.kind == StepKind::mean) {
@@ -795,53 +795,32 @@ struct Int8GraphRunner::Implementation {
     std::uint8_t* bytesOf(int index) { return arena.data() + plan(root(index)).offset; }
     float* floatsAt(int index) { return reinterpret_cast<float*>(bytesOf(index)); }
 
-    void unfold(const Step& step) {
+    /// A convolution step's windows, multiplied as `product` says (as far as planned without it).
+    int8::ConvolutionArguments convolutionOf(const Step& step, const int8::MatrixArguments* product) {
         const Window& w = step.window;
-        const std::uint8_t* input = bytesOf(step.input);
-        std::uint8_t* row = scratch.data();
-        const auto pixelBytes = static_cast<std::size_t>(w.channels);
-        const std::size_t tapBytes = static_cast<std::size_t>(w.kernelWidth) * pixelBytes;
-        // Short windows are copied 16 bytes at a time; the excess is overwritten by the
-        // next copy (or the depth padding), and the arena and scratch have room after
-        // their end.
-        const bool shortCopies = tapBytes <= kCopyBytes;
-        for (int oy = 0; oy < w.outputHeight; ++oy) {
-            for (int ox = 0; ox < w.outputWidth; ++ox, row += step.depth) {
-                std::uint8_t* to = row;
-                const int ix0 = ox * w.strideWidth - w.padLeft;
-                const bool inside = ix0 >= 0 && ix0 + w.kernelWidth <= w.inputWidth;
-                for (int ky = 0; ky < w.kernelHeight; ++ky, to += tapBytes) {
-                    const int iy = oy * w.strideHeight - w.padTop + ky;
-                    if (iy < 0 || iy >= w.inputHeight) {
-                        std::memset(to, step.padByte, tapBytes);
-                        continue;
-                    }
-                    const std::uint8_t* from = input + static_cast<std::size_t>(iy) * w.inputWidth * pixelBytes;
-                    if (inside && shortCopies) {
-                        std::memcpy(to, from + static_cast<std::size_t>(ix0) * pixelBytes, kCopyBytes);
-                    } else if (inside) {
-                        std::memcpy(to, from + static_cast<std::size_t>(ix0) * pixelBytes, tapBytes);
-                    } else {
-                        for (int kx = 0; kx < w.kernelWidth; ++kx) {
-                            const int ix = ix0 + kx;
-                            std::uint8_t* tap = to + static_cast<std::size_t>(kx) * pixelBytes;
-                            if (ix < 0 || ix >= w.inputWidth) {
-                                std::memset(tap, step.padByte, pixelBytes);
-                            } else {
-                                std::memcpy(tap, from + static_cast<std::size_t>(ix) * pixelBytes, pixelBytes);
-                            }
-                        }
-                    }
-                }
-                std::memset(to, 0, static_cast<std::size_t>(row + step.depth - to));  // depth padding
-            }
-        }
+        int8::ConvolutionArguments c;
+        if (product) c.matrix = *product;
+        c.matrix.rows = step.rows;
+        c.matrix.depth = step.depth;
+        c.inputHeight = w.inputHeight;
+        c.inputWidth = w.inputWidth;
+        c.channels = w.channels;
+        c.outputHeight = w.outputHeight;
+        c.outputWidth = w.outputWidth;
+        c.kernelHeight = w.kernelHeight;
+        c.kernelWidth = w.kernelWidth;
+        c.strideHeight = w.strideHeight;
+        c.strideWidth = w.strideWidth;
+        c.padTop = w.padTop;
+        c.padLeft = w.padLeft;
+        c.padByte = step.padByte;
+        c.scratch = scratch.data();
+        return c;
     }
 
     void runMatrix(const Step& step) {
-        if (step.unfold) unfold(step);
         int8::MatrixArguments a;
-        a.input = step.unfold ? scratch.data() : bytesOf(step.input);
+        a.input = bytesOf(step.input);
         a.rows = step.rows;
         a.depth = step.depth;
         a.weights = step.packedWeights.data();
@@ -854,6 +833,7 @@ struct Int8GraphRunner::Implementation {
         a.residual = step.second >= 0 ? bytesOf(step.second) : nullptr;
         a.residualScale = step.residualScale;
         a.output = bytesOf(step.output);
+        if (step.unfold) return kernels.convolution(convolutionOf(step, &a));
         kernels.matrix(a);
     }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -34,6 +35,8 @@ void portableMatrix(const MatrixArguments& a) {
         }
     }
 }
+
+void portableConvolution(const ConvolutionArguments& a) { unfoldedConvolution(a, portableMatrix); }
 
 void portableDepthwise(const DepthwiseArguments& a) {
     const int channels = a.channels;
@@ -82,8 +85,62 @@ std::size_t depthwiseScratchFloats(const DepthwiseArguments& a) {
            kBlockOutputs;
 }
 
+/// Room after the unfolded rows (and after the image) for copies that write (or read) a
+/// little past their data.
+constexpr std::size_t kCopyBytes = 16;
+
+std::size_t convolutionScratchBytes(const ConvolutionArguments& a) {
+    return static_cast<std::size_t>(a.matrix.rows) * static_cast<std::size_t>(a.matrix.depth) + kCopyBytes;
+}
+
+void unfoldedConvolution(const ConvolutionArguments& a, void (*matrix)(const MatrixArguments&)) {
+    const std::uint8_t* input = a.matrix.input;
+    const int depth = a.matrix.depth;
+    std::uint8_t* row = a.scratch;
+    const auto pixelBytes = static_cast<std::size_t>(a.channels);
+    const std::size_t tapBytes = static_cast<std::size_t>(a.kernelWidth) * pixelBytes;
+    // Short windows are copied 16 bytes at a time; the excess is overwritten by the
+    // next copy (or the depth padding), and the image and scratch have room after
+    // their end.
+    const bool shortCopies = tapBytes <= kCopyBytes;
+    for (int oy = 0; oy < a.outputHeight; ++oy) {
+        for (int ox = 0; ox < a.outputWidth; ++ox, row += depth) {
+            std::uint8_t* to = row;
+            const int ix0 = ox * a.strideWidth - a.padLeft;
+            const bool inside = ix0 >= 0 && ix0 + a.kernelWidth <= a.inputWidth;
+            for (int ky = 0; ky < a.kernelHeight; ++ky, to += tapBytes) {
+                const int iy = oy * a.strideHeight - a.padTop + ky;
+                if (iy < 0 || iy >= a.inputHeight) {
+                    std::memset(to, a.padByte, tapBytes);
+                    continue;
+                }
+                const std::uint8_t* from = input + static_cast<std::size_t>(iy) * a.inputWidth * pixelBytes;
+                if (inside && shortCopies) {
+                    std::memcpy(to, from + static_cast<std::size_t>(ix0) * pixelBytes, kCopyBytes);
+                } else if (inside) {
+                    std::memcpy(to, from + static_cast<std::size_t>(ix0) * pixelBytes, tapBytes);
+                } else {
+                    for (int kx = 0; kx < a.kernelWidth; ++kx) {
+                        const int ix = ix0 + kx;
+                        std::uint8_t* tap = to + static_cast<std::size_t>(kx) * pixelBytes;
+                        if (ix < 0 || ix >= a.inputWidth) {
+                            std::memset(tap, a.padByte, pixelBytes);
+                        } else {
+                            std::memcpy(tap, from + static_cast<std::size_t>(ix) * pixelBytes, pixelBytes);
+                        }
+                    }
+                }
+            }
+            std::memset(to, 0, static_cast<std::size_t>(row + depth - to));  // depth padding
+        }
+    }
+    MatrixArguments product = a.matrix;
+    product.input = a.scratch;
+    matrix(product);
+}
+
 const Kernels& portableKernels() {
-    static const Kernels kernels{"portable", portableMatrix, portableDepthwise, portablePrelu};
+    static const Kernels kernels{"portable", portableMatrix, portableConvolution, portableDepthwise, portablePrelu};
     return kernels;
 }
 

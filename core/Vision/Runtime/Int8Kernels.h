@@ -44,6 +44,29 @@ struct MatrixArguments {
     std::uint8_t* output = nullptr;  ///< rows × outputs
 };
 
+/// A convolution over windows of the input (any but 1 × 1 at stride 1): each output
+/// pixel's window, kernelHeight × kernelWidth × channels bytes (`padByte` outside the
+/// image), unfolded into one row of depth bytes (zeros after the window), multiplied as
+/// MatrixArguments says.
+struct ConvolutionArguments {
+    /// input: the image, inputHeight × inputWidth × channels, readable 16 bytes past its
+    /// end; rows: the output pixels; depth: the window's bytes rounded up to kDepthStep.
+    MatrixArguments matrix;
+    int inputHeight = 0;
+    int inputWidth = 0;
+    int channels = 0;
+    int outputHeight = 0;
+    int outputWidth = 0;
+    int kernelHeight = 1;
+    int kernelWidth = 1;
+    int strideHeight = 1;
+    int strideWidth = 1;
+    int padTop = 0;
+    int padLeft = 0;
+    std::uint8_t padByte = 0;         ///< the input's zero point
+    std::uint8_t* scratch = nullptr;  ///< convolutionScratchBytes() bytes
+};
+
 /// A depthwise convolution (one filter per channel) computed in single precision on
 /// the bytes' offsets from their zero point:
 /// output = clamp(round(bias[c] + Σ w[ky][kx][c] · (input − inputZeroPoint))), with
@@ -88,10 +111,18 @@ struct PreluArguments {
 /// Scratch the depthwise kernels need: kernelHeight + 1 rows of the padded input.
 std::size_t depthwiseScratchFloats(const DepthwiseArguments& arguments);
 
+/// Scratch an unfolded convolution needs: every unfolded row, and 16 bytes after them.
+std::size_t convolutionScratchBytes(const ConvolutionArguments& arguments);
+
+/// Unfolds the windows into the scratch and multiplies them with `matrix` (a set's matrix
+/// product): the convolution of the sets without one of their own.
+void unfoldedConvolution(const ConvolutionArguments& arguments, void (*matrix)(const MatrixArguments&));
+
 /// One set of kernels.
 struct Kernels {
     std::string_view name;
     void (*matrix)(const MatrixArguments&);
+    void (*convolution)(const ConvolutionArguments&);
     void (*depthwise)(const DepthwiseArguments&);
     void (*prelu)(const PreluArguments&);
 };

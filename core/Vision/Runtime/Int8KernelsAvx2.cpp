@@ -196,6 +196,22 @@ inline __attribute__((always_inline)) void pairTile(const MatrixArguments& a, co
     }
 }
 
+/// The Rows widened rows at `input` (up to a full tile), from `row0` on, for all blocks.
+template <int Rows>
+inline __attribute__((always_inline)) void pairBlocks(const MatrixArguments& a, const std::int16_t* input, int row0,
+                                                      const std::int16_t* weights) {
+    const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
+    const int fullBlocks = a.outputs / kBlockOutputs;
+    for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
+    if (blocks > fullBlocks) {
+        if (a.outputs - fullBlocks * kBlockOutputs > kLanes) {
+            pairTile<Rows, 2>(a, input, row0, weights, fullBlocks);
+        } else {
+            pairTile<Rows, 1>(a, input, row0, weights, fullBlocks);
+        }
+    }
+}
+
 /// Rows rows (up to a full tile) for all blocks.
 template <int Rows>
 void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* weights) {
@@ -203,17 +219,8 @@ void pairRows(const MatrixArguments& a, int row0, int rows, const std::int16_t* 
         if (rows != Rows) return pairRows<Rows - 1>(a, row0, rows, weights);
         static thread_local Widened widened;
         const std::int16_t* input = widened.of(a.input + static_cast<std::size_t>(row0) * a.depth,
-                                                      static_cast<std::size_t>(Rows) * a.depth);
-        const int blocks = (a.outputs + kBlockOutputs - 1) / kBlockOutputs;
-        const int fullBlocks = a.outputs / kBlockOutputs;
-        for (int block = 0; block < fullBlocks; ++block) pairTile<Rows, 2>(a, input, row0, weights, block);
-        if (blocks > fullBlocks) {
-            if (a.outputs - fullBlocks * kBlockOutputs > kLanes) {
-                pairTile<Rows, 2>(a, input, row0, weights, fullBlocks);
-            } else {
-                pairTile<Rows, 1>(a, input, row0, weights, fullBlocks);
-            }
-        }
+                                               static_cast<std::size_t>(Rows) * a.depth);
+        pairBlocks<Rows>(a, input, row0, weights);
     }
 }
 
@@ -224,6 +231,104 @@ void matrix(const MatrixArguments& a) {
     const std::int16_t* weights = pairedWeights(a);
     for (int row = 0; row < a.rows; row += kTileRows) {
         pairRows<kTileRows>(a, row, smaller(a.rows - row, kTileRows), weights);
+    }
+}
+
+// --- Convolution over windows ---------------------------------------------------------
+
+/// Writes the windows of the output pixels from column `ox` of output row `oy` on (`rows`
+/// of them, continuing on the next output rows) as rows of `a.matrix.depth` words: the bytes
+/// the portable unfolding gives, widened. Each window row is one 16-byte load; its excess
+/// words are overwritten by the next window row, the depth padding or the next pixel's
+/// window, and `to` has 16 words of room after the rows. K: the window's height, 0 for any.
+template <int K>
+void windowRows(const ConvolutionArguments& a, int oy, int ox, int rows, std::int16_t* to) {
+    const int kernelHeight = K > 0 ? K : a.kernelHeight;
+    const int depth = a.matrix.depth;
+    const int tapWords = a.kernelWidth * a.channels;
+    const int windowWords = kernelHeight * tapWords;
+    const auto rowBytes = static_cast<std::size_t>(a.inputWidth) * a.channels;
+    // The depth padding (at most three words) is one 8-byte store, its excess overwritten
+    // like the window rows'.
+    auto padDepth = [&](std::int16_t* row) {
+        if (windowWords < depth) _mm_storel_epi64(reinterpret_cast<__m128i*>(row + windowWords), _mm_setzero_si128());
+    };
+    auto copy = [](const std::uint8_t* from, std::int16_t* tap) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tap), _mm256_cvtepu8_epi16(bytes));
+    };
+    const int iy0 = oy * a.strideHeight - a.padTop;
+    const int ix0 = ox * a.strideWidth - a.padLeft;
+    if (ox + rows <= a.outputWidth && iy0 >= 0 && iy0 + kernelHeight <= a.inputHeight && ix0 >= 0 &&
+        (ox + rows - 1) * a.strideWidth - a.padLeft + a.kernelWidth <= a.inputWidth) {
+        // All windows inside the image, on one output row.
+        const std::uint8_t* from =
+            a.matrix.input + static_cast<std::size_t>(iy0) * rowBytes + static_cast<std::size_t>(ix0) * a.channels;
+        const std::size_t step = static_cast<std::size_t>(a.strideWidth) * a.channels;
+        for (int r = 0; r < rows; ++r, from += step, to += depth) {
+            #pragma GCC unroll 8
+            for (int ky = 0; ky < kernelHeight; ++ky) copy(from + ky * rowBytes, to + ky * tapWords);
+            padDepth(to);
+        }
+        return;
+    }
+    const __m256i pad = _mm256_set1_epi16(a.padByte);
+    for (int r = 0; r < rows; ++r, ++ox, to += depth) {
+        if (ox == a.outputWidth) {
+            ox = 0;
+            ++oy;
+        }
+        const int left = ox * a.strideWidth - a.padLeft;
+        const bool inside = left >= 0 && left + a.kernelWidth <= a.inputWidth;
+        for (int ky = 0; ky < kernelHeight; ++ky) {
+            std::int16_t* tap = to + ky * tapWords;
+            const int iy = oy * a.strideHeight - a.padTop + ky;
+            if (iy < 0 || iy >= a.inputHeight) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(tap), pad);
+                continue;
+            }
+            const std::uint8_t* from = a.matrix.input + static_cast<std::size_t>(iy) * rowBytes;
+            if (inside) {
+                copy(from + static_cast<std::size_t>(left) * a.channels, tap);
+                continue;
+            }
+            for (int kx = 0; kx < a.kernelWidth; ++kx) {
+                const int ix = left + kx;
+                for (int c = 0; c < a.channels; ++c) {
+                    tap[kx * a.channels + c] =
+                        ix < 0 || ix >= a.inputWidth ? a.padByte : from[static_cast<std::size_t>(ix) * a.channels + c];
+                }
+            }
+        }
+        padDepth(to);
+    }
+}
+
+/// Writes the windows of a tile of Rows output pixels (up to a full tile), from `row0` on,
+/// with `windows` into `words` and multiplies them for all blocks.
+template <int Rows>
+void windowTile(const ConvolutionArguments& a, int row0, int rows, const std::int16_t* weights,
+                void (*windows)(const ConvolutionArguments&, int, int, int, std::int16_t*), std::int16_t* words) {
+    if constexpr (Rows > 0) {
+        if (rows != Rows) return windowTile<Rows - 1>(a, row0, rows, weights, windows, words);
+        windows(a, row0 / a.outputWidth, row0 % a.outputWidth, Rows, words);
+        pairBlocks<Rows>(a.matrix, words, row0, weights);
+    }
+}
+
+/// The unfolded rows of a tile are made in 16 bits where a window row fits one 16-byte
+/// load (the networks' first convolutions, on the picture's three channels): nothing is
+/// written to the scratch and read back, and the matrix product widens nothing.
+void convolution(const ConvolutionArguments& a) {
+    if (a.kernelWidth * a.channels > 16) return unfoldedConvolution(a, matrix);
+    const MatrixArguments& m = a.matrix;
+    const std::int16_t* weights = pairedWeights(m);
+    static thread_local Widened widened;
+    std::int16_t* words = widened.room(static_cast<std::size_t>(kTileRows) * m.depth + 16);
+    void (*windows)(const ConvolutionArguments&, int, int, int, std::int16_t*) =
+        a.kernelHeight == 3 ? windowRows<3> : a.kernelHeight == 5 ? windowRows<5> : windowRows<0>;
+    for (int row = 0; row < m.rows; row += kTileRows) {
+        windowTile<kTileRows>(a, row, smaller(m.rows - row, kTileRows), weights, windows, words);
     }
 }
 
@@ -435,7 +540,7 @@ void prelu(const PreluArguments& a) {
 }  // namespace
 
 const Kernels& detail::avx2Kernels() {
-    static const Kernels kernels{"avx2", matrix, depthwise, prelu};
+    static const Kernels kernels{"avx2", matrix, convolution, depthwise, prelu};
     return kernels;
 }
 

@@ -256,10 +256,12 @@ void depthwise(const DepthwiseArguments& a) {
     portableKernels().depthwise(a);
 }
 
+void convolution(const ConvolutionArguments& a) { unfoldedConvolution(a, matrix); }
+
 }  // namespace
 
 const Kernels& detail::avx512Kernels() {
-    static const Kernels kernels{"avx512-vnni", matrix, depthwise, detail::avx2Kernels().prelu};
+    static const Kernels kernels{"avx512-vnni", matrix, convolution, depthwise, detail::avx2Kernels().prelu};
     return kernels;
 }
 

@@ -41,10 +41,13 @@ struct DotProductStep {
 
 void matrix(const MatrixArguments& a) { matrixProduct<DotProductStep>(a); }
 
+void convolution(const ConvolutionArguments& a) { unfoldedConvolution(a, matrix); }
+
 }  // namespace
 
 const Kernels& detail::avxVnniKernels() {
-    static const Kernels kernels{"avx-vnni", matrix, detail::avx2Kernels().depthwise, detail::avx2Kernels().prelu};
+    static const Kernels kernels{"avx-vnni", matrix, convolution, detail::avx2Kernels().depthwise,
+                                 detail::avx2Kernels().prelu};
     return kernels;
 }
 

@@ -375,15 +375,22 @@ TEST(ImageSamplingTest, ByteSamplesAreTheRoundedFloatSamples) {
     }
 }
 
-TEST(ImageSamplingTest, VectorCropGivesThePortableBytes) {
-    if (!hasAvx2()) GTEST_SKIP() << "this processor has no AVX2 (or the system does not save its registers)";
-    // A frame of noise with padding after each row, small enough that crops reach past it.
-    constexpr int kWidth = 61, kHeight = 37;
-    constexpr std::size_t kRow = kWidth * 4 + 12;
-    auto data = std::make_shared<std::vector<std::uint8_t>>(kRow * kHeight);
+/// A frame of noise with padding after each row, small enough that crops reach past it.
+constexpr int kNoiseWidth = 61, kNoiseHeight = 37;
+PixelBuffer noiseFrame() {
+    constexpr std::size_t kRow = kNoiseWidth * 4 + 12;
+    auto data = std::make_shared<std::vector<std::uint8_t>>(kRow * kNoiseHeight);
     std::mt19937 generator(11);
     for (auto& byte : *data) byte = static_cast<std::uint8_t>(generator());
-    const PixelBuffer frame{kWidth, kHeight, kRow, data};
+    return PixelBuffer{kNoiseWidth, kNoiseHeight, kRow, data};
+}
+
+TEST(ImageSamplingTest, VectorCropGivesThePortableBytes) {
+    if (!hasAvx2()) GTEST_SKIP() << "this processor has no AVX2 (or the system does not save its registers)";
+    const PixelBuffer frame = noiseFrame();
+    constexpr int kWidth = kNoiseWidth, kHeight = kNoiseHeight;
+    const std::size_t kRow = frame.bytesPerRow;
+    const auto& data = frame.pixels;
     // A crop of `size` output pixels turned by `degrees` about the frame's point (x, y),
     // covering `side` frame pixels.
     struct Case {
@@ -394,6 +401,8 @@ TEST(ImageSamplingTest, VectorCropGivesThePortableBytes) {
         {30, 30, 18, 20, 24, 24},   {-75, 30, 18, 50, 13, 9},   {180, 5, 5, 30, 16, 16},  // beyond the edges
         {90, 60, 36, 10, 8, 8},     {1, 30, 18, 400, 21, 7},    {-150, -40, 80, 25, 17, 5},  // far outside
         {45, 30.3, 17.7, 2, 33, 33}, {12, 30, 18, 60, 300, 2},  // many pixels to one; a row past a chunk
+        // Enough samples that products and sums fused by the compiler would round some differently.
+        {17, 30, 18, 30, 256, 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.degrees << " degrees about (" << c.x << ", " << c.y << "), " << c.width
@@ -412,6 +421,41 @@ TEST(ImageSamplingTest, VectorCropGivesThePortableBytes) {
         detail::sampleRgbPortable(frame, t, c.width, c.height, BorderMode::replicate, expected.data());
         detail::sampleTurnedBytesAvx2(data->data(), kRow, kWidth, kHeight, t, c.width, c.height, actual.data());
         EXPECT_EQ(actual, expected);  // nothing written past the crop either
+    }
+}
+
+TEST(ImageSamplingTest, VectorLetterboxGivesThePortableBytes) {
+    if (!hasAvx2()) GTEST_SKIP() << "this processor has no AVX2 (or the system does not save its registers)";
+    const PixelBuffer frame = noiseFrame();
+    // Axis-aligned samples: output pixel (u, v) from frame point (scaleX · u + x, scaleY · v + y).
+    struct Case {
+        double scaleX, scaleY, x, y;
+        int width, height;
+        BorderMode border;
+    };
+    const Case cases[] = {
+        {61.0 / 24, 61.0 / 24, 0, -10, 24, 24, BorderMode::zero},      // a letterbox: bars above and below
+        {0.37, 0.41, 3.2, 5.7, 45, 13, BorderMode::zero},              // many samples to a pixel, all inside
+        {1.0, 1.0, -4.5, -2.25, 70, 40, BorderMode::zero},             // past every edge
+        {1.3, 0.9, -2.0, 1.5, 53, 9, BorderMode::replicate},           // past the left and right edges
+        {-0.8, 1.1, 50.3, 0.6, 31, 17, BorderMode::zero},              // mirrored
+        {2.5, 2.5, 0.75, 0.75, 7, 5, BorderMode::replicate},           // fewer than eight to a row
+        // Enough samples that products and sums fused by the compiler would round some differently.
+        {0.2, 0.12, 0.1, 0.1, 296, 280, BorderMode::zero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at scale " << c.scaleX << ", "
+                                          << c.scaleY << " from (" << c.x << ", " << c.y << ")");
+        AffineTransform t;
+        t.a = c.scaleX;
+        t.d = c.scaleY;
+        t.tx = c.x;
+        t.ty = c.y;
+        const std::size_t size = static_cast<std::size_t>(c.width) * c.height * 3;
+        std::vector<std::uint8_t> expected(size + 16, 0xaa), actual(expected);
+        detail::sampleRgbPortable(frame, t, c.width, c.height, c.border, expected.data());
+        sampleRgb(frame, t, c.width, c.height, c.border, actual.data());
+        EXPECT_EQ(actual, expected);  // nothing written past the samples either
     }
 }
 

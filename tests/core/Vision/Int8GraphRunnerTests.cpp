@@ -273,6 +273,46 @@ protected:
     const int8::Kernels& kernels() const { return int8::kernelsOf(GetParam().set); }
 };
 
+/// A square window of `kernel` at `stride` over height × width × channels, padded to
+/// keep the size (unevenly where the padding is odd) when `same`, else not at all.
+template <class Arguments>
+void placeWindows(Arguments& a, int height, int width, int channels, int kernel, int stride, bool same) {
+    const auto outputSize = [&](int size) { return same ? (size + stride - 1) / stride : (size - kernel) / stride + 1; };
+    const auto padding = [&](int size) {
+        return same ? std::max((outputSize(size) - 1) * stride + kernel - size, 0) / 2 : 0;
+    };
+    a.inputHeight = height;
+    a.inputWidth = width;
+    a.channels = channels;
+    a.outputHeight = outputSize(height);
+    a.outputWidth = outputSize(width);
+    a.kernelHeight = a.kernelWidth = kernel;
+    a.strideHeight = a.strideWidth = stride;
+    a.padTop = padding(height);
+    a.padLeft = padding(width);
+}
+
+/// Per-output bias, scale and offset for a matrix product over `depth` (padded outputs):
+/// the sums spread around 20 to 60 bytes, so most results are rounded, few clamped.
+struct Requantization {
+    std::vector<std::int32_t> bias;
+    std::vector<float> scale, offset;
+
+    Requantization(int padded, int depth, std::mt19937& generator) : bias(padded), scale(padded), offset(padded) {
+        const float unit = 64.0f / (std::sqrt(static_cast<float>(depth)) * 255.0f * 128.0f);
+        for (int n = 0; n < padded; ++n) {
+            bias[n] = static_cast<std::int32_t>(generator() % 20000) - 10000;
+            scale[n] = unit * (0.5f + static_cast<float>(generator() % 1000) * 1e-3f);
+            offset[n] = static_cast<float>(generator() % 256);
+        }
+    }
+    void applyTo(int8::MatrixArguments& a) const {
+        a.bias = bias.data();
+        a.scale = scale.data();
+        a.offset = offset.data();
+    }
+};
+
 TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
     const auto& fast = kernels();
     std::mt19937 generator(5);
@@ -305,24 +345,14 @@ TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
         }
         const std::vector<std::int8_t> weights(weightBytes.begin(), weightBytes.end());
         const auto residual = randomBytes(static_cast<std::size_t>(c.rows) * c.outputs, generator());
-        std::vector<std::int32_t> bias(padded);
-        std::vector<float> scale(padded), offset(padded);
-        // Sums of the outputs' spread around 20 to 60 bytes: most results are rounded, few clamped.
-        const float unit = 64.0f / (std::sqrt(static_cast<float>(c.depth)) * 255.0f * 128.0f);
-        for (int n = 0; n < padded; ++n) {
-            bias[n] = static_cast<std::int32_t>(generator() % 20000) - 10000;
-            scale[n] = unit * (0.5f + static_cast<float>(generator() % 1000) * 1e-3f);
-            offset[n] = static_cast<float>(generator() % 256);
-        }
+        const Requantization requantization(padded, c.depth, generator);
         int8::MatrixArguments a;
         a.input = input.data();
         a.rows = c.rows;
         a.depth = c.depth;
         a.weights = weights.data();
         a.outputs = c.outputs;
-        a.bias = bias.data();
-        a.scale = scale.data();
-        a.offset = offset.data();
+        requantization.applyTo(a);
         a.minimum = c.minimum;
         a.maximum = c.maximum;
         a.residual = c.residual ? residual.data() : nullptr;
@@ -332,6 +362,65 @@ TEST_P(VectorKernelsTest, MatrixProductGivesThePortableBytes) {
         int8::portableKernels().matrix(a);
         a.output = actual.data();
         fast.matrix(a);
+        EXPECT_EQ(actual, expected);  // the bytes after the output stay untouched too
+    }
+}
+
+TEST_P(VectorKernelsTest, ConvolutionOverWindowsGivesThePortableBytes) {
+    const auto& fast = kernels();
+    std::mt19937 generator(9);
+    struct ConvolutionCase {
+        int height, width, channels, kernel, stride;
+        bool same;  // padded to keep the size (unevenly where the padding is odd); else none
+        int outputs;
+        bool residual;
+        std::uint8_t padByte;
+    };
+    const ConvolutionCase cases[] = {
+        // The first convolutions of the networks on a picture's three channels, smaller.
+        {14, 14, 3, 3, 2, true, 24, false, 128}, {12, 12, 3, 5, 2, true, 32, false, 0},
+        {30, 31, 3, 3, 2, true, 24, false, 128}, {20, 26, 3, 5, 2, true, 32, false, 0},  // most windows inside
+        {11, 13, 3, 3, 2, true, 24, false, 255}, {9, 7, 3, 5, 2, true, 32, true, 17},
+        {10, 10, 3, 3, 1, true, 16, false, 3},   {8, 9, 3, 5, 1, false, 40, false, 200},
+        {13, 5, 1, 5, 2, true, 8, false, 90},    {7, 11, 4, 3, 2, true, 17, false, 60},
+        {6, 6, 5, 3, 1, true, 24, true, 1},      // window rows of 16 bytes and less
+        {9, 9, 6, 3, 2, true, 24, false, 128},   {7, 8, 16, 2, 2, false, 33, false, 5},  // and longer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "convolution " << c.height << "x" << c.width << "x" << c.channels << " k"
+                                          << c.kernel << " s" << c.stride << (c.same ? " same" : " valid") << " -> "
+                                          << c.outputs << (c.residual ? " with residual" : "") << ", pad byte "
+                                          << int{c.padByte});
+        int8::ConvolutionArguments a;
+        placeWindows(a, c.height, c.width, c.channels, c.kernel, c.stride, c.same);
+        a.padByte = c.padByte;
+        const int rows = a.outputHeight * a.outputWidth;
+        const int depth = (c.kernel * c.kernel * c.channels + 3) / 4 * 4;
+        const int padded = (c.outputs + 15) / 16 * 16;
+        // The image is read up to 16 bytes past its end.
+        const auto input = randomBytes(static_cast<std::size_t>(c.height) * c.width * c.channels + 16, generator());
+        const auto weightBytes = randomBytes(static_cast<std::size_t>(padded) * depth, generator());
+        const std::vector<std::int8_t> weights(weightBytes.begin(), weightBytes.end());
+        const auto residual = randomBytes(static_cast<std::size_t>(rows) * c.outputs, generator());
+        const Requantization requantization(padded, depth, generator);
+        auto& m = a.matrix;
+        m.input = input.data();
+        m.rows = rows;
+        m.depth = depth;
+        m.weights = weights.data();
+        m.outputs = c.outputs;
+        requantization.applyTo(m);
+        m.minimum = 2;
+        m.maximum = 250;
+        m.residual = c.residual ? residual.data() : nullptr;
+        m.residualScale = 0.7f;
+        std::vector<std::uint8_t> scratch(int8::convolutionScratchBytes(a));
+        a.scratch = scratch.data();
+        std::vector<std::uint8_t> expected(residual.size() + 64, 0xaa), actual(expected);
+        m.output = expected.data();
+        int8::portableKernels().convolution(a);
+        m.output = actual.data();
+        fast.convolution(a);
         EXPECT_EQ(actual, expected);  // the bytes after the output stay untouched too
     }
 }
@@ -355,28 +444,14 @@ TEST_P(VectorKernelsTest, DepthwiseConvolutionGivesThePortableBytes) {
         SCOPED_TRACE(::testing::Message() << "depthwise " << c.height << "x" << c.width << "x" << c.channels << " k"
                                           << c.kernel << " s" << c.stride << (c.same ? " same" : " valid")
                                           << ", zero point " << c.zeroPoint);
-        const auto outputSize = [&](int size) {
-            return c.same ? (size + c.stride - 1) / c.stride : (size - c.kernel) / c.stride + 1;
-        };
-        const auto padding = [&](int size) {
-            return c.same ? std::max((outputSize(size) - 1) * c.stride + c.kernel - size, 0) / 2 : 0;
-        };
         const auto input = randomBytes(static_cast<std::size_t>(c.height) * c.width * c.channels, generator());
         auto weights = vanto::testing::randomValues(static_cast<std::size_t>(c.kernel) * c.kernel * c.channels + 16,
                                                     generator(), -3.0f, 3.0f);
         auto bias = vanto::testing::randomValues(static_cast<std::size_t>(c.channels) + 16, generator(), 0.0f, 255.0f);
         int8::DepthwiseArguments a;
         a.input = input.data();
-        a.inputHeight = c.height;
-        a.inputWidth = c.width;
-        a.channels = c.channels;
+        placeWindows(a, c.height, c.width, c.channels, c.kernel, c.stride, c.same);
         a.inputZeroPoint = c.zeroPoint;
-        a.outputHeight = outputSize(c.height);
-        a.outputWidth = outputSize(c.width);
-        a.kernelHeight = a.kernelWidth = c.kernel;
-        a.strideHeight = a.strideWidth = c.stride;
-        a.padTop = padding(c.height);
-        a.padLeft = padding(c.width);
         a.weights = weights.data();
         a.bias = bias.data();
         a.minimum = c.minimum;
