@@ -162,8 +162,7 @@ void SkeletonPicture::render(const SkeletonShapes& shapes, const QTransform& toD
 
 void SkeletonPicture::paint(QPainter& painter, const SkeletonShapes& shapes) {
     const QTransform toDevice = painter.deviceTransform();
-    const bool upright = toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m11() == toDevice.m22();
-    if (!upright) {
+    if (!uprightScale(toDevice)) {
         // Turned or stretched: drawn in the painter's own units, and transformed as a picture.
         render(shapes, QTransform());
         if (!image_.isNull()) painter.drawImage(QPointF(origin_), image_);

@@ -1,6 +1,7 @@
 #include "Features/Common/ChipPicture.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QPainter>
 #include <QTransform>
@@ -11,18 +12,15 @@ namespace vanto {
 
 QSize ChipPicture::paint(QPainter& painter, QPointF topLeft, const ChipLook& look, const QString& text) {
     const QTransform toDevice = painter.deviceTransform();
-    const bool upright =
-        toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m11() == toDevice.m22();
+    const std::optional<double> upright = uprightScale(toDevice);
     if (!upright) {
         // Turned or stretched: drawn directly.
         const QSize size = look.sizeFor(text);
         look.paint(painter, QRectF(topLeft, size), text);
         return size;
     }
-    const double scale = toDevice.m11();
-    const QPointF device = toDevice.map(topLeft);
-    const QPoint whole(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
-    const QPointF fraction = device - QPointF(whole);
+    const double scale = *upright;
+    const auto [whole, fraction] = devicePlace(toDevice, topLeft);
     if (image_.isNull() || !(look == look_) || text != text_ || scale != scale_ || fraction != fraction_) {
         look_ = look;
         text_ = text;

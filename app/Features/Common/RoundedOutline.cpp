@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include "Features/Common/DevicePixels.h"
 
 namespace vanto {
 
@@ -21,16 +24,15 @@ void RoundedOutline::stroke(QPainter& painter, QSizeF size) const {
 
 void RoundedOutline::paint(QPainter& painter, QSizeF size) {
     const QTransform toDevice = painter.deviceTransform();
-    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m11() != toDevice.m22()) {
+    const std::optional<double> upright = uprightScale(toDevice);
+    if (!upright) {
         stroke(painter, size);
         return;
     }
     // The picture starts at the whole device pixel at or before the outline's corner; the
     // outline is stroked into it at the same fraction of a pixel as on the device.
-    const double ratio = toDevice.m11();
-    const QPointF corner = toDevice.map(QPointF(0, 0));
-    const QPoint start(static_cast<int>(std::floor(corner.x())), static_cast<int>(std::floor(corner.y())));
-    const QPointF phase = corner - QPointF(start);
+    const double ratio = *upright;
+    const auto [start, phase] = devicePlace(toDevice, QPointF(0, 0));
     const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio + phase.x())),
                        static_cast<int>(std::ceil(size.height() * ratio + phase.y())));
     if (pixels.isEmpty()) return;
@@ -51,16 +53,9 @@ void RoundedOutline::paint(QPainter& painter, QSizeF size) {
     const int left = std::min(columns, w / 2), right = std::min(columns, w - left);
     const QRect strips[] = {{0, 0, w, top}, {0, h - bottom, w, bottom}, {0, top, left, h - top - bottom},
                             {w - right, top, right, h - top - bottom}};
-    // Drawn untransformed, pixel for pixel: the painter's base transform (the device's scale and
-    // where the widget lies on it) only places the strips.
-    painter.save();
-    painter.setTransform(QTransform());
-    const QTransform toLogical = painter.deviceTransform().inverted();
     for (const QRect& strip : strips) {
-        if (strip.isEmpty()) continue;
-        painter.drawImage(toLogical.mapRect(QRectF(strip.translated(start))), baked_, QRectF(strip));
+        if (!strip.isEmpty()) drawOnDevicePixels(painter, baked_, start + strip.topLeft(), strip);
     }
-    painter.restore();
 }
 
 }  // namespace vanto

@@ -92,15 +92,7 @@ enum class StepKind {
     dequantize
 };
 
-/// Where a convolution's windows lie in its input (for convolutions other than 1 × 1,
-/// which are unfolded into one row of bytes per output pixel first).
-struct Window {
-    int inputHeight = 0, inputWidth = 0, channels = 0;
-    int outputHeight = 0, outputWidth = 0;
-    int kernelHeight = 1, kernelWidth = 1;
-    int strideHeight = 1, strideWidth = 1;
-    int padTop = 0, padLeft = 0;
-};
+using int8::Window;  // of convolutions other than 1 × 1, and of depthwise ones
 
 struct Step {
     StepKind kind = StepKind::matrix;
@@ -797,22 +789,11 @@ struct Int8GraphRunner::Implementation {
 
     /// A convolution step's windows, multiplied as `product` says (as far as planned without it).
     int8::ConvolutionArguments convolutionOf(const Step& step, const int8::MatrixArguments* product) {
-        const Window& w = step.window;
         int8::ConvolutionArguments c;
+        static_cast<Window&>(c) = step.window;
         if (product) c.matrix = *product;
         c.matrix.rows = step.rows;
         c.matrix.depth = step.depth;
-        c.inputHeight = w.inputHeight;
-        c.inputWidth = w.inputWidth;
-        c.channels = w.channels;
-        c.outputHeight = w.outputHeight;
-        c.outputWidth = w.outputWidth;
-        c.kernelHeight = w.kernelHeight;
-        c.kernelWidth = w.kernelWidth;
-        c.strideHeight = w.strideHeight;
-        c.strideWidth = w.strideWidth;
-        c.padTop = w.padTop;
-        c.padLeft = w.padLeft;
         c.padByte = step.padByte;
         c.scratch = scratch.data();
         return c;

@@ -44,25 +44,24 @@ struct MatrixArguments {
     std::uint8_t* output = nullptr;  ///< rows × outputs
 };
 
+/// Where a convolution's windows lie: the input picture, the output grid, and the windows'
+/// size, stride and padding (before the first row and column).
+struct Window {
+    int inputHeight = 0, inputWidth = 0, channels = 0;
+    int outputHeight = 0, outputWidth = 0;
+    int kernelHeight = 1, kernelWidth = 1;
+    int strideHeight = 1, strideWidth = 1;
+    int padTop = 0, padLeft = 0;
+};
+
 /// A convolution over windows of the input (any but 1 × 1 at stride 1): each output
 /// pixel's window, kernelHeight × kernelWidth × channels bytes (`padByte` outside the
 /// image), unfolded into one row of depth bytes (zeros after the window), multiplied as
 /// MatrixArguments says.
-struct ConvolutionArguments {
+struct ConvolutionArguments : Window {
     /// input: the image, inputHeight × inputWidth × channels, readable 16 bytes past its
     /// end; rows: the output pixels; depth: the window's bytes rounded up to kDepthStep.
     MatrixArguments matrix;
-    int inputHeight = 0;
-    int inputWidth = 0;
-    int channels = 0;
-    int outputHeight = 0;
-    int outputWidth = 0;
-    int kernelHeight = 1;
-    int kernelWidth = 1;
-    int strideHeight = 1;
-    int strideWidth = 1;
-    int padTop = 0;
-    int padLeft = 0;
     std::uint8_t padByte = 0;         ///< the input's zero point
     std::uint8_t* scratch = nullptr;  ///< convolutionScratchBytes() bytes
 };
